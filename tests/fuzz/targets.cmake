@@ -1,0 +1,1 @@
+# vindra_fuzz(fuzz_name DEPS vindra::lib) per target
