@@ -1,0 +1,504 @@
+#include "shell/main_form.h"
+
+#include "base/error.h"
+#include "base/text_utils.h"
+#include "base/texts.h"
+#include "diag/debug.h"
+#include "diag/sprache.h"
+#include "runtime/app_state.h"
+#include "runtime/main_callbacks.h"
+#include "shell/start_screen.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <mutex>
+#include <thread>
+
+namespace {
+
+TMain* g_main = nullptr;
+
+std::function<void(const QString&)>& exceptionDisplay() {
+  static std::function<void(const QString&)> display;
+  return display;
+}
+std::function<void()>& appQuit() {
+  static std::function<void()> quit;
+  return quit;
+}
+
+void zeigeAusnahme(const QString& text) {
+  if (exceptionDisplay()) {
+    exceptionDisplay()(text);
+    return;
+  }
+  qCritical().noquote() << text;
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+    QMessageBox::critical(nullptr, QStringLiteral("vindra"), text);
+}
+
+void logMain(const QString& text) { QZDebug_Log(QString(), QStringLiteral("TMain"), text); }
+
+// The language the platform reports, as a two-letter code ("--" when unknown).
+QString plattformSprache() {
+  const QString name = QLocale::system().name();
+  return name.size() >= 2 && name != QLatin1String("C") ? name.left(2).toLower()
+                                                        : QStringLiteral("--");
+}
+
+}  // namespace
+
+TMain::TMain(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+  g_main = this;
+  Main_Create(arguments);
+}
+
+TMain::~TMain() {
+  Main_Destroy();
+  if (g_main == this) g_main = nullptr;
+}
+
+TMain* TMain::Instance() { return g_main; }
+
+void TMain::SetExceptionDisplay(std::function<void(const QString&)> display) {
+  exceptionDisplay() = std::move(display);
+}
+void TMain::SetAppQuit(std::function<void()> quit) { appQuit() = std::move(quit); }
+
+// ------------------------------------------------------------------ creation
+
+void TMain::Main_Create(const QStringList& arguments) {
+  QZJump_Enter(QStringLiteral("**APP**"));
+  QZMain_Callbacks::SetBeendeSession(
+      [this](const QString& titel, const QString& text, bool restart) { Beende_Session(titel, text, restart); });
+
+  Main_Init = true;
+  {
+    std::unique_lock g(main_lock_);
+    SessionRestart_ = true;
+  }
+  StartLaeuft = true;
+
+  QZMain_Callbacks::SetStatus([this](const QString& s, const QString& a) { SetStatus(s, a); });
+  QZMain_Callbacks::SetBeenden([this] { return Beenden(); });
+  QZMain_Callbacks::SetRefresh([this] { RefreshScreen(); });
+  QZMain_Callbacks::SetBottomInfo([] { /* the bottom information bar is not built yet */ });
+  QZMain_Callbacks::SetNotifBadge([this](const QString& c) { SetNotifBadge(c); });
+  QZDiag_SetSessionEnd([this](const QString& titel, const QString& text, bool critical) {
+    if (!Beenden()) Beende_Session(titel, text, !critical);
+  });
+
+  if (auto* app = QCoreApplication::instance())
+    connect(app, &QCoreApplication::aboutToQuit, this, [this] { HandleAppEvents(5); });
+
+  {
+    std::unique_lock g(main_lock_);
+    main_lock_exists_ = true;
+  }
+
+  setWindowTitle(QStringLiteral("vindra"));
+  // Exactly one argument, letter case as given: anything else is the terminal.
+  IsPushService = arguments.size() == 1 && arguments.first() == QLatin1String("-StartAsPushService");
+  if (IsPushService) setWindowTitle(QStringLiteral("vindra - Benachrichtigungsdienst"));
+
+  QZNotification_PlatformInit();
+
+  FDebugAnzeigeSize = -1;
+  QZMain_SetTestUmgebung(QString());
+  QZMain_SetUmgebungsinfo(QString());
+
+  start_screen_ = new CStartScreen(this);
+  setCentralWidget(start_screen_);
+  start_screen_->setVisible(true);
+  resize(420, 720);
+
+  QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
+}
+
+// ------------------------------------------------------------------ activation
+
+void TMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow())
+      Main_Activate();
+    else
+      Main_Deactivate();
+  }
+}
+
+// Some platforms (offscreen, a window manager that keeps the focus elsewhere)
+// never activate the window; the start must not depend on it.
+void TMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (Main_Init) QMetaObject::invokeMethod(this, [this] { if (Main_Init) Main_Activate(); }, Qt::QueuedConnection);
+}
+
+void TMain::Main_Activate() {
+  logMain(QStringLiteral("#### Became Active"));
+  if (Main_Init) {
+    Main_Init = false;
+    StartLaeuft = true;
+    auto start_fehler = [] { StartLaeuft = false; };
+    QZTask_NeuerTask(
+        FTask_Start, QStringLiteral("TMain.Main_Activate|WaitForMain"),
+        [this, start_fehler] {
+          QZTask_QueueToMain(QStringLiteral("TMain.Main_Activate|DelayedStart"),
+                             [this] { Main_Start_Queue(); }, start_fehler);
+        },
+        start_fehler);
+    return;
+  }
+  Main_ShowPriority();
+  if (client_) client_->SendPingNow();
+}
+
+void TMain::Main_Deactivate() {
+  if (main_menue_) main_menue_->Verstecken();
+  logMain(QStringLiteral("#### Entered Background"));
+}
+
+bool TMain::HandleAppEvents(int event) {
+  static const char* const texte[] = {"#### Finished Launching", "#### Became Active",
+                                      "#### Will Become Background", "#### Entered Background",
+                                      "#### Will Become Active", "#### Will Terminate",
+                                      "#### Low Memory", "#### Time Change", "#### Open URL"};
+  if (event == 1) {
+    Main_ShowPriority();
+    if (client_) client_->SendPingNow();
+  } else if (event == 2 && main_menue_) {
+    main_menue_->Verstecken();
+  }
+  logMain(event >= 0 && event <= 8 ? QString::fromLatin1(texte[event])
+                                   : QStringLiteral("#### Uknown AppEvent()"));
+  return true;
+}
+
+// Raises the window above the others (the server's windows and boxes are
+// children of this form and are ordered there).
+void TMain::Main_ShowPriority() {}
+
+// ------------------------------------------------------------------ start sequence
+
+void TMain::Main_Start_Queue() {
+  QZJumpMark mark(QStringLiteral("TMain.Main_Start_Queue"));
+  const QString sprache = plattformSprache();
+  QZSprache_Setzen(sprache);
+  QZStyle_Laden(QStringLiteral("STANDARD"));
+  QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
+
+  file_ctrl_ = std::make_unique<CFileCtrl>();
+  if (Beenden()) {
+    close();
+    throw EQZAbort();
+  }
+
+  QZSprache_Setzen(sprache);
+  QZStyle_Laden(QStringLiteral("STANDARD"));
+  QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
+
+  debug_ = std::make_unique<CQZDebug>();
+  FDebugAnzeigeSize = -1;
+  logMain("App wird gestartet (ThreadId: " +
+          QStringLiteral("%1").arg(quintptr(QThread::currentThreadId()) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0'))
+              .toUpper() +
+          ")...");
+
+  device_info_ = std::make_unique<CDeviceInfo>();
+
+  datenbank_ = std::make_unique<CDatenbank>();
+  if (!datenbank_->Connect()) {
+    datenbank_.reset();
+    throw EQZFehler(QStringLiteral("Fehler bei der Datenbankinitialisierung!(1)") + QChar(kZeilenMarke));
+  }
+  // The write test and the device id read come with the settings database.
+
+  if (!IsPushService) {
+    obj_ctrl_ = std::make_unique<CQZObjCtrl>();
+    client_ = std::make_unique<CTCP_vindra_Client>();
+    bt_ctrl_ = std::make_unique<CBT_Ctrl>();
+    navi_top_ = std::make_unique<CQZNaviTopBox>();
+    main_menue_ = std::make_unique<CQZMainMenue>();
+    QZMain_SetStatus(QStringLiteral("*"));
+    WillkommenShow();
+  }
+  StartLaeuft = false;
+  start_done_ = true;
+}
+
+void TMain::WillkommenShow() {
+  bool restart;
+  {
+    std::shared_lock g(main_lock_);
+    restart = SessionRestart_;
+  }
+  if (!restart) {
+    QZMain_SetStatus(QZSprache_Text(QStringLiteral("STOPPING"), {QStringLiteral("App")}));
+    ForceKillApp();
+    return;
+  }
+  setWindowTitle("vindra (" + QZSprache_Text(QStringLiteral("WELCOME")) + ")");
+  GoToLogin();
+}
+
+void TMain::GoToLogin() {
+  {
+    std::unique_lock g(main_lock_);
+    FMain_beenden = false;
+    Beenden_Meldung_Titel.clear();
+    Beenden_Meldung_Text.clear();
+  }
+  static const QString kNeustart =
+      QStringLiteral("Die App hat sich nicht ordentlich gestartet und muss zwingend neugestartet werden.");
+  if (FMain_Systemfehler) {
+    Beende_Session(QStringLiteral("Systemfehler(SF)"),
+                   QStringLiteral("Die App hatte einen schwerwiegenden Systemfehler und muss zwingend "
+                                  "neugestartet werden."),
+                   true);
+  } else if (!file_ctrl_) {
+    Beende_Session(QStringLiteral("Systemfehler(ASF)"), kNeustart, true);
+  } else if (!client_) {
+    Beende_Session(QStringLiteral("Systemfehler(AST)"), kNeustart, true);
+  } else if (!datenbank_ || !datenbank_->Connect()) {
+    Beende_Session(QStringLiteral("Systemfehler(ASD)"), kNeustart, true);
+  } else {
+    client_->Start();
+  }
+}
+
+// ------------------------------------------------------------------ session end
+
+bool TMain::Beenden() const {
+  std::shared_lock g(main_lock_);
+  return !main_lock_exists_ || FMain_beenden;
+}
+
+void TMain::Beende_Session(const QString& titel, const QString& text, bool restart) {
+  if (Beenden()) return;
+  if (!IsPushService) {
+    {
+      std::unique_lock g(main_lock_);
+      if (FMain_beenden) return;  // a concurrent end won the race
+      Beenden_Meldung_Titel = titel;
+      Beenden_Meldung_Text = text;
+      FMain_beenden = true;
+      SessionRestart_ = false;
+    }
+    QZTask_QueueToMain(QStringLiteral("TMain.Beende_Session|Reset"), [this] { ResetSession(); });
+    return;
+  }
+  if (!restart) {
+    {
+      std::unique_lock g(main_lock_);
+      FMain_beenden = true;
+    }
+    QZTask_QueueToMain(QStringLiteral("TMain.Beende_Session|CloseService"), [this] {
+      force_close_ = true;
+      close();
+    });
+  }
+}
+
+void TMain::ResetSession() {
+  QZJumpMark mark(QStringLiteral("TMain.ResetSession"));
+  QString titel, text;
+  {
+    std::shared_lock g(main_lock_);
+    titel = Beenden_Meldung_Titel;
+    text = Beenden_Meldung_Text;
+  }
+  logMain("Sitzung wird beendet... (T: " + titel + " - Txt: " + text + ")");
+  if (obj_ctrl_) obj_ctrl_->AlleFensterVerstecken();
+  QZSprache_Setzen(QZSprache_Aktuell());
+  QZMain_SetTestUmgebung(QString());
+  QZMain_SetTestMandant(QString());
+  QZMain_SetUmgebungsinfo(QString());
+
+  QZMain_SetStatus(QStringLiteral("*"));
+  start_screen_->setVisible(true);
+  const bool war_angemeldet = !UserLoggedIn().isEmpty();
+  QZMain_SetStatus(war_angemeldet
+                       ? QZSprache_Text(QStringLiteral("STOPPING"), {QZSprache_Text(QStringLiteral("SESSION"))})
+                       : QStringLiteral("*"));
+  RefreshScreen();
+  SetSessionID(QString());
+  if (obj_ctrl_) obj_ctrl_->Reset();
+  if (client_) client_->Reset();
+  if (file_ctrl_) file_ctrl_->FID_Leeren();
+  if (debug_) debug_->SessionBeenden();
+  QZNotification_Reset();
+  // The main-menu state is reset with the menu itself.
+  QZMain_SetStatus(war_angemeldet
+                       ? QZSprache_Text(QStringLiteral("LOGOUT_SUCC")) + QChar(kZeilenMarke) + QLatin1Char(' ')
+                       : QStringLiteral(" "));
+  SetUserLoggedIn(QString());
+
+  if (!titel.isEmpty() && !text.isEmpty()) {
+    QZTask_WarteAufEnde(FTask_ReleaseMeld, 0);
+    QZTask_NeuerTask(FTask_ReleaseMeld, QStringLiteral("TMain.ResetSession|ReleaseMeldung"), [this, titel, text] {
+      logMain(QStringLiteral("-> BeendenMeldung"));
+      QZBox_Meldung(titel, text, QStringLiteral("SYSTEM,OK"), 0, QStringLiteral("I"));
+      logMain(QStringLiteral("-> WillkommenShow"));
+      QZTask_QueueToMain(QStringLiteral("TMain.ResetSession|Willkommen"), [this] { WillkommenShow(); });
+    });
+  } else {
+    WillkommenShow();
+  }
+  logMain(QStringLiteral("-> ResetSession vollständig eingeleitet!"));
+}
+
+void TMain::Main_BeendenFrage() {
+  if (QZTask_IstAktiv(FTask_BeendenFrage)) return;
+  FTask_BeendenFrage.reset();
+  QZTask_NeuerTask(FTask_BeendenFrage, QStringLiteral("TMain.Main_BeendenFrage|MsgBox"), [this] {
+    const QString antwort = QZBox_Meldung(QZSprache_Text(QStringLiteral("LOGOUT")) + "?",
+                                          QZSprache_Text(QStringLiteral("LOGOUT_FRAGE")),
+                                          QStringLiteral("YESNO"), 2, QStringLiteral("?"));
+    if (antwort == QLatin1String("YES")) Beende_Session(QString(), QString(), false);
+  });
+}
+
+// ------------------------------------------------------------------ closing
+
+void TMain::closeEvent(QCloseEvent* event) {
+  bool can_close = true;
+  if (!force_close_) Main_CloseQuery(can_close);
+  if (can_close)
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TMain::Main_CloseQuery(bool& can_close) {
+  if (IsPushService || !client_) return;
+  const bool angemeldet = !UserLoggedIn().isEmpty();
+  if (angemeldet || client_->GetTcpConnected_Release()) {
+    can_close = false;
+    if (angemeldet) {
+      Main_BeendenFrage();
+      return;
+    }
+  }
+  Beende_Session(QString(), QString(), false);
+}
+
+void TMain::ForceKillApp() {
+  force_close_ = true;
+  close();
+  if (appQuit()) {
+    appQuit()();
+    return;
+  }
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && !QCoreApplication::closingDown()) {
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    return;
+  }
+  // Orderly termination is not possible (any more): end the process now.
+  std::_Exit(99);
+}
+
+void TMain::AppException(const QZExceptionInfo& e) {
+  if (Beenden() || FMain_Systemfehler) {
+    zeigeAusnahme(e.meldung + "\n\nSehr kritischer Fehler!\n" +
+                  "Fehler-Report zum ursprünglichen Fehler war ggf. nicht möglich!");
+    ForceKillApp();
+    return;
+  }
+  FMain_Systemfehler = true;
+  QZLogException(QString(), QStringLiteral("TMain.AppException"), e, true);
+}
+
+// ------------------------------------------------------------------ status and screen
+
+void TMain::SetStatus(const QString& stxt, const QString& atxt) {
+  if (!start_screen_) return;
+  QZJumpMark mark(QStringLiteral("TMain.SetStatus"), true);
+  if (!stxt.isEmpty() || Beenden() || StartLaeuft) {
+    if (Beenden()) start_screen_->setVisible(true);  // the status box goes with the session
+    if (!start_screen_->isHidden()) {
+      start_screen_->SetStatusText(AnzeigeText(stxt));
+      if (!atxt.isEmpty()) QZMain_StatusAction();  // the start screen has no button
+    } else {
+      // The status box comes with the dialog boxes.
+      logMain(QStringLiteral("Status-Änderung -ENDE-"));
+    }
+  } else if (!IsPushService) {
+    if (!start_screen_->isHidden()) {
+      start_screen_->setVisible(false);
+      start_screen_->SetStatusText(QString());
+    }
+  }
+}
+
+void TMain::SetNotifBadge(const QString&) { /* the menu button comes with the navigation bar */ }
+
+// Paints what is pending (layout and repaint requests) without running other
+// queued work, so a long job on the main thread shows its status first.
+void TMain::RefreshScreen() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (start_screen_ && start_screen_->isVisible()) start_screen_->repaint();  // only when on screen
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool TMain::StartScreenVisible() const { return start_screen_ && !start_screen_->isHidden(); }
+QString TMain::StartScreenStatus() const { return start_screen_ ? start_screen_->StatusText() : QString(); }
+QString TMain::ClosingTitle() const {
+  std::shared_lock g(main_lock_);
+  return Beenden_Meldung_Titel;
+}
+QString TMain::ClosingText() const {
+  std::shared_lock g(main_lock_);
+  return Beenden_Meldung_Text;
+}
+bool TMain::SessionRestart() const {
+  std::shared_lock g(main_lock_);
+  return SessionRestart_;
+}
+
+// ------------------------------------------------------------------ shutdown
+
+void TMain::WaitForTask(IQZTask& task, const char* name) {
+  if (!task) return;
+  logMain(QStringLiteral("**Warte auf Task(%1)...**").arg(QLatin1String(name)));
+  QZTask_WarteAufEnde(task, 0);
+}
+
+void TMain::Main_Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  QZJump_Leave(QStringLiteral("**APP**"));
+  {
+    std::unique_lock g(main_lock_);
+    FMain_beenden = true;
+  }
+  QZNotification_Reset();
+  WaitForTask(FTask_BeendenFrage, "FTask_BeendenFrage");
+  WaitForTask(FTask_Resize, "FTask_Resize");
+  WaitForTask(FTask_Start, "FTask_Start");
+  WaitForTask(FTask_ReleaseMeld, "FTask_ReleaseMeld");
+
+  client_.reset();
+  bt_ctrl_.reset();
+  obj_ctrl_.reset();
+  device_info_.reset();
+  datenbank_.reset();
+  main_menue_.reset();
+  navi_top_.reset();
+  debug_.reset();
+  file_ctrl_.reset();
+
+  QZMain_Callbacks::Clear();
+  QZDiag_SetSessionEnd(nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::unique_lock g(main_lock_);
+  main_lock_exists_ = false;
+}

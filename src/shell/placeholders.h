@@ -1,0 +1,74 @@
+#pragma once
+// Stand-ins for the components the main form creates whose real classes are
+// not built yet. Each one only marks its place in the start sequence and the
+// shutdown order; none of them does any of the real component's work. A
+// component's real class replaces its stand-in here.
+#include <QString>
+
+// Work folders, file operations, maintenance hand-over. Stand-in: chooses no
+// folders and never ends the session.
+class CFileCtrl {
+ public:
+  void FID_Leeren() {}
+};
+
+// Categorised debug log with its panel. Stand-in: no log file.
+class CQZDebug {
+ public:
+  void SessionBeenden() {}
+};
+
+// Device information list and device id. Stand-in: holds the id only.
+class CDeviceInfo {
+ public:
+  QString DeviceID;
+};
+
+// Encrypted settings database "system", table "settings". Stand-in: nothing is
+// stored; Connect reports success so that the start can go on to the login.
+class CDatenbank {
+ public:
+  bool Connect() { return true; }
+};
+
+// Server windows and objects. Stand-in: there are no server windows.
+class CQZObjCtrl {
+ public:
+  void AlleFensterVerstecken() {}
+  void Reset() {}
+};
+
+// Session client with the ping timer. Stand-in: Start opens no session, so the
+// start screen stays until the window is closed.
+class CTCP_vindra_Client {
+ public:
+  void Start() {}
+  void Reset() {}
+  bool GetTcpConnected_Release() const { return false; }
+  void SendPingNow() {}
+};
+
+// Bluetooth LE bridge. Stand-in.
+class CBT_Ctrl {};
+
+// Navigation bar and main menu. Stand-ins.
+class CQZNaviTopBox {};
+class CQZMainMenue {
+ public:
+  void Verstecken() {}
+};
+
+// Message box. Stand-in: there are no dialog boxes yet, so no box is shown and
+// the answer is the one a cancelled box gives (empty).
+inline QString QZBox_Meldung(const QString& /*titel*/, const QString& /*text*/,
+                             const QString& /*buttons*/, int /*default_button*/,
+                             const QString& /*bild*/) {
+  return QString();
+}
+
+// Push-notification service. Stand-ins: no service runs.
+inline void QZNotification_PlatformInit() {}
+inline void QZNotification_Reset() {}
+
+// Style sheets. Stand-in: the controls that read them do not exist yet.
+inline void QZStyle_Laden(const QString& /*name*/) {}

@@ -1,0 +1,175 @@
+#include "shell/main_form.h"
+
+#include "base/texts.h"
+#include "diag/debug.h"
+#include "runtime/app_state.h"
+#include "runtime/main_callbacks.h"
+#include "wait_until.h"
+
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TMain::SetAppQuit([this] { ++quit_requests; });
+    TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
+    SetUserLoggedIn(QString());
+  }
+  void TearDown() override {
+    form.reset();
+    TMain::SetAppQuit(nullptr);
+    TMain::SetExceptionDisplay(nullptr);
+    SetUserLoggedIn(QString());
+  }
+
+  TMain& Start(const QStringList& args = {}) {
+    form = std::make_unique<TMain>(args);
+    form->show();
+    EXPECT_TRUE(WaitUntil([&] { return form->StartDone(); }));
+    return *form;
+  }
+
+  std::unique_ptr<TMain> form;
+  std::atomic<int> quit_requests{0};
+  QStringList shown;
+};
+
+TEST_F(MainFormTest, OnlyTheExactSingleArgumentSelectsTheServiceMode) {
+  struct Case {
+    QStringList args;
+    bool service;
+  } cases[] = {
+      {{"-StartAsPushService"}, true},
+      {{"-StartAsPushService", "x"}, false},
+      {{"-startaspushservice"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases) {
+    TMain main(c.args);
+    EXPECT_EQ(IsPushService.load(), c.service) << c.args.join(' ').toStdString();
+    EXPECT_EQ(main.windowTitle(), c.service ? QString("vindra - Benachrichtigungsdienst") : QString("vindra"));
+  }
+}
+
+TEST_F(MainFormTest, InteractiveStartCreatesTheComponentsAndWelcomes) {
+  TMain& main = Start();
+  EXPECT_FALSE(StartLaeuft.load());
+  EXPECT_NE(main.FileCtrl(), nullptr);
+  EXPECT_NE(main.Datenbank(), nullptr);
+  EXPECT_NE(main.ObjCtrl(), nullptr);
+  EXPECT_NE(main.Client(), nullptr);
+  EXPECT_EQ(main.windowTitle(), QString("vindra (Willkommen)"));
+  EXPECT_TRUE(main.StartScreenVisible());
+  EXPECT_FALSE(main.Beenden());
+}
+
+TEST_F(MainFormTest, ServiceModeStopsAfterTheDatabase) {
+  TMain& main = Start({"-StartAsPushService"});
+  EXPECT_NE(main.Datenbank(), nullptr);
+  EXPECT_EQ(main.Client(), nullptr);
+  EXPECT_EQ(main.ObjCtrl(), nullptr);
+  EXPECT_EQ(main.windowTitle(), QString("vindra - Benachrichtigungsdienst"));
+}
+
+TEST_F(MainFormTest, StatusShowsOnTheStartScreenInDisplayForm) {
+  TMain& main = Start();
+  QZMain_SetStatus(QString("Eins") + QChar(kZeilenMarke) + "Zwei");
+  EXPECT_EQ(main.StartScreenStatus(), QString("Eins\r\nZwei"));
+
+  // The start screen has no button: an action runs at once and the status clears.
+  bool ran = false;
+  QZMain_SetStatus("Bitte warten", "Abbruch", [&] { ran = true; });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(QZMain_GetStatus().text.isEmpty());
+}
+
+TEST_F(MainFormTest, SessionEndKeepsTheFirstClosingMessageAndEndsTheProgram) {
+  TMain& main = Start();
+  main.Beende_Session("Titel", "Text", true);
+  main.Beende_Session("Zweiter", "Anderer Text", false);
+  EXPECT_EQ(main.ClosingTitle(), QString("Titel"));
+  EXPECT_EQ(main.ClosingText(), QString("Text"));
+  EXPECT_FALSE(main.SessionRestart());  // every session end closes the program
+  EXPECT_TRUE(main.Beenden());
+  // Reset, closing message (no box yet), then the welcome step ends the program.
+  EXPECT_TRUE(WaitUntil([&] { return quit_requests.load() > 0; }));
+  EXPECT_TRUE(main.StartScreenVisible());
+}
+
+TEST_F(MainFormTest, SessionEndWithoutMessageEndsAtOnce) {
+  TMain& main = Start();
+  main.Beende_Session("", "nur Text", false);
+  EXPECT_TRUE(WaitUntil([&] { return quit_requests.load() > 0; }));
+  EXPECT_EQ(main.StartScreenStatus(),
+            QString("App wird beendet"));  // the welcome step found no restart
+}
+
+TEST_F(MainFormTest, ServiceModeKeepsRunningOnARestartEnd) {
+  TMain& main = Start({"-StartAsPushService"});
+  main.Beende_Session("T", "X", true);
+  EXPECT_FALSE(main.Beenden());
+  main.Beende_Session("T", "X", false);
+  EXPECT_TRUE(main.Beenden());
+}
+
+TEST_F(MainFormTest, CloseQueryFollowsTheSessionState) {
+  {
+    // No session client yet: closes at once.
+    TMain early({});
+    early.show();
+    EXPECT_TRUE(early.close());
+  }
+  {
+    TMain& service = Start({"-StartAsPushService"});
+    EXPECT_TRUE(service.close());
+    form.reset();
+  }
+  TMain& main = Start();
+  SetUserLoggedIn("anna");
+  EXPECT_FALSE(main.close());  // a user is logged in: ask first
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_FALSE(main.Beenden());
+  SetUserLoggedIn(QString());
+  EXPECT_TRUE(main.close());  // nobody logged in, no connection: the session ends
+  EXPECT_TRUE(main.Beenden());
+}
+
+TEST_F(MainFormTest, UncaughtExceptionsEndTheSessionOnceThenTheProcess) {
+  TMain& main = Start();
+  const QZExceptionInfo first{"std::runtime_error", "kaputt"};
+  main.AppException(first);
+  EXPECT_TRUE(main.Systemfehler());
+  EXPECT_TRUE(main.Beenden());  // critical: the error handler ended the session
+  EXPECT_EQ(main.ClosingTitle(), QString("Systemfehler"));  // production: general texts
+  EXPECT_TRUE(shown.isEmpty());
+
+  main.AppException({"std::logic_error", "noch einmal"});
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown.first().contains("Sehr kritischer Fehler!"));
+  EXPECT_GE(quit_requests.load(), 1);
+}
+
+TEST_F(MainFormTest, StartScreenRendersLogoAndStatus) {
+  TMain& main = Start();
+  main.resize(420, 720);
+  QZMain_SetStatus("Starte App...");
+  const QImage shot = main.grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  const QString out = qEnvironmentVariable("VINDRA_SCREENSHOT_DIR");
+  if (!out.isEmpty()) shot.save(out + "/start_screen.png");
+  // The logo's tile is the only saturated colour on the light start screen.
+  int farbig = 0;
+  for (int y = 0; y < shot.height(); y += 4)
+    for (int x = 0; x < shot.width(); x += 4)
+      if (QColor(shot.pixel(x, y)).saturation() > 120) ++farbig;
+  EXPECT_GT(farbig, 100);
+}
+
+}  // namespace
