@@ -81,13 +81,17 @@ struct SyncWait {
   }
 };
 struct SyncRelease {
-  std::shared_ptr<SyncWait> wait;
+  explicit SyncRelease(std::shared_ptr<SyncWait> w) : wait(std::move(w)) {}
+  // A copy's destructor would release the waiter before the action ran.
+  SyncRelease(const SyncRelease&) = delete;
+  SyncRelease& operator=(const SyncRelease&) = delete;
   ~SyncRelease() {
     wait->ReleaseBusy();
     std::lock_guard g(wait->lock);
     wait->done = true;
     wait->cv.notify_all();
   }
+  std::shared_ptr<SyncWait> wait;
 };
 
 }  // namespace
@@ -227,20 +231,30 @@ void QZTask_SetzeEnde(const IQZTask& task) {
 void QZTask_WarteAufEnde(IQZTask& task, int ms) {
   if (!task) return;
   const bool main = IstMainThread();
-  int elapsed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
   while (QZTask_IstAktiv(task)) {
     task->SetEndFlag(true);
     if (ms == -1) break;
-    if (ms > 0 && elapsed > ms) {
+    if (ms > 0 && elapsed() > ms) {
       QZDebug_Log(QStringLiteral("TASK"), QStringLiteral("QZTask_WarteAufEnde"),
                   "Task-timed-out " + QZTask_Bezeichnung(task));
       return;
     }
-    // Only this wait runs hand-overs on the main thread, so a task that hands
-    // work to the main thread can finish while the main thread waits for it.
-    if (main && QZMainHandOver::DrainOne(10)) QZMain_RefreshGUI();
-    task->Warten(10);
-    elapsed += 10;
+    if (main) {
+      // Only this wait runs hand-overs on the main thread, so a task that
+      // hands work to the main thread can finish while the main thread waits
+      // for it. Hand-overs are served back to back: a further 10 ms sleep
+      // after each would cap the main thread at about 100 of them a second
+      // while several tasks queue up behind SyncBusy. When none arrives
+      // within 10 ms, that was this step's wait.
+      if (QZMainHandOver::DrainOne(10)) QZMain_RefreshGUI();
+    } else {
+      task->Warten(10);
+    }
   }
   task.reset();
 }
@@ -261,7 +275,7 @@ void QZTask_SyncToMain(const QString& origin, QZTaskProc action, QZTaskProc on_e
   }
   QZJumpMark mark("Sync to Main-Thread (*ST*" + origin + ")", true);
   auto wait = std::make_shared<SyncWait>();
-  auto release = std::make_shared<SyncRelease>(SyncRelease{wait});
+  auto release = std::make_shared<SyncRelease>(wait);
   QZMainHandOver::Post([origin, action = std::move(action), on_error = std::move(on_error),
                         ignore_error, wait, release = std::move(release)] {
     QZJumpMark wrapper_mark("*ST*" + origin, true);
