@@ -1,0 +1,76 @@
+#pragma once
+// The file controller: chooses the home directory, creates the work folders,
+// keeps the folder id of the session's temporary and download folders, and
+// checks resource files for the server.
+//
+// The constructor never raises. When the home directory or a work folder
+// cannot be set up it reports the error under "CFileCtrl.Create" through the
+// error handler, which ends the session; Bereit() is then false.
+#include "services/file_paths.h"
+#include "services/file_system.h"
+
+#include <QString>
+#include <QStringList>
+
+enum CFileCtrl_ChooseFileType { fcft_undefined = 0, fcft_Read = 1, fcft_write = 2, fcft_dir = 3 };
+
+struct CFileCtrl_Optionen {
+  // Home candidates in their order; empty: the platform's list
+  // (GetPossibleHomeDirs). For tests and special installations.
+  QStringList home_kandidaten;
+};
+
+class CFileCtrl {
+ public:
+  CFileCtrl();
+  explicit CFileCtrl(const CFileCtrl_Optionen& optionen);
+  virtual ~CFileCtrl();
+  CFileCtrl(const CFileCtrl&) = delete;
+  CFileCtrl& operator=(const CFileCtrl&) = delete;
+
+  // A file was opened with its program and not yet reported closed.
+  bool IsFileOpened = false;
+
+  // Home directory chosen and every work folder in place.
+  bool Bereit() const { return bereit_; }
+  // The error that stopped the set-up (empty when ready).
+  const QString& Fehler() const { return fehler_; }
+
+  // Path ids resolved and checked (file_paths.h); raises EQZFehler.
+  QString HoleUndBereinigePfad(const QString& pfad,
+                               QZPfadZugriff zugriff = QZPfadZugriff::Home) const;
+
+  // Sets the folder id: the folders of the previous id in tmp and Downloads
+  // are deleted, those of the new id created empty. An empty id only clears.
+  // The id must be one plain folder name (letters, digits, "_", "-", ".";
+  // not "." or ".."); anything else raises EQZFehler
+  // "<Error:angabe_ungueltig#pfad><Info:pfad#...>" and changes nothing.
+  // A creation failure raises EQZFehler with the folder check's answer.
+  void SetFID(const QString& fid_set);
+  // Clears the folder id at the session's end (SetFID with an empty id).
+  void FID_Leeren();
+
+  // For each entry (path ids allowed): entry LF time LF size LF "\x03";
+  // time and size empty for a missing file. "!FEHLER" for an empty list.
+  // A bad path raises EQZFehler.
+  QString Pruefe_Resources(const QStringList& res_list);
+
+  // Lets a file the user picked in a file dialog be read during this run.
+  static void ErlaubeGewaehlteDatei(const QString& pfad);
+
+ private:
+  void Erstellen(const CFileCtrl_Optionen& optionen);
+  void ArbeitsordnerAnlegen();
+
+  // Maintenance hand-over (instance lock, uninstall, update, cleanup,
+  // start-up cleanup, OpenSSL check): not built yet. The first runs between
+  // the home choice and the work folders, the second after the work folders;
+  // each returns false when the start-up must stop (the session was ended).
+  bool Wartung_NachHomeWahl() { return true; }
+  bool Wartung_NachArbeitsordnern() { return true; }
+  // Shutdown cleanup of the maintenance work: not built yet.
+  void Wartung_Beenden() {}
+
+  bool bereit_ = false;
+  QString fehler_;
+};
