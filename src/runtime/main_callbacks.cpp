@@ -19,9 +19,10 @@ struct Slots {
   QZMain_Callbacks::NotifBadgeSlot notif_badge;
 };
 
+// Never destroyed: detached pool workers may still report at process exit.
 Slots& mainSlots() {
-  static Slots s;
-  return s;
+  static Slots* s = new Slots();
+  return *s;
 }
 
 template <typename T>
@@ -36,16 +37,22 @@ void slotSet(T Slots::*member, T value) {
   mainSlots().*member = std::move(value);
 }
 
-std::shared_mutex g_status_lock;  // StatusLock
-RQZM_StatusData g_status;
+struct StatusRecord {
+  std::shared_mutex lock;  // StatusLock
+  RQZM_StatusData data;
+};
+StatusRecord& statusRecord() {
+  static StatusRecord* r = new StatusRecord();
+  return *r;
+}
 
 struct BottomTexte {
   std::mutex lock;
   QString test_umgebung, test_mandant, umgebungsinfo;
 };
 BottomTexte& bottom() {
-  static BottomTexte b;
-  return b;
+  static BottomTexte* b = new BottomTexte();
+  return *b;
 }
 
 void setBottomText(const QString& origin, QString BottomTexte::*member, const QString& text) {
@@ -93,14 +100,14 @@ void QZMain_SetStatus(const QString& text, const QString& action_text,
   bool changed = false;
   QString alt_text, alt_action;
   {
-    std::unique_lock g(g_status_lock);
-    alt_text = g_status.text;
-    alt_action = g_status.action_text;
-    if (text != QLatin1String("*") || !g_status.text.isEmpty() || !g_status.zusatz.isEmpty()) {
-      g_status.text = text == QLatin1String("*") ? QString() : text;
-      g_status.action_text = action_text;
-      g_status.action_cb = std::move(action_cb);
-      g_status.zusatz.clear();
+    std::unique_lock g(statusRecord().lock);
+    alt_text = statusRecord().data.text;
+    alt_action = statusRecord().data.action_text;
+    if (text != QLatin1String("*") || !statusRecord().data.text.isEmpty() || !statusRecord().data.zusatz.isEmpty()) {
+      statusRecord().data.text = text == QLatin1String("*") ? QString() : text;
+      statusRecord().data.action_text = action_text;
+      statusRecord().data.action_cb = std::move(action_cb);
+      statusRecord().data.zusatz.clear();
       changed = true;
     }
   }
@@ -112,23 +119,23 @@ void QZMain_SetStatus(const QString& text, const QString& action_text,
 void QZMain_SetZusatz(const QString& zusatz) {
   bool due = false;
   {
-    std::unique_lock g(g_status_lock);
-    if (zusatz != g_status.zusatz) {
-      g_status.zusatz = zusatz;
-      due = zusatz != QLatin1String("*") || !g_status.text.isEmpty();
+    std::unique_lock g(statusRecord().lock);
+    if (zusatz != statusRecord().data.zusatz) {
+      statusRecord().data.zusatz = zusatz;
+      due = zusatz != QLatin1String("*") || !statusRecord().data.text.isEmpty();
     }
   }
   if (due) QZMain_SendStatusToGUI();
 }
 
 RQZM_StatusData QZMain_GetStatus() {
-  std::shared_lock g(g_status_lock);
-  return g_status;
+  std::shared_lock g(statusRecord().lock);
+  return statusRecord().data;
 }
 
 bool QZMain_HasStatusAction() {
-  std::shared_lock g(g_status_lock);
-  return static_cast<bool>(g_status.action_cb);
+  std::shared_lock g(statusRecord().lock);
+  return static_cast<bool>(statusRecord().data.action_cb);
 }
 
 void QZMain_StatusAction() {

@@ -18,7 +18,10 @@ class Receiver : public QObject {
  public:
   bool event(QEvent* e) override {
     if (e->type() != kDrainEvent) return QObject::event(e);
-    QZMainHandOver::DrainOne(0);
+    // Everything pending now: items posted before the receiver existed had no
+    // event of their own. Later items bring their own event.
+    for (int n = std::max(1, QZMainHandOver::Pending()); n > 0; --n)
+      if (!QZMainHandOver::DrainOne(0)) break;
     return true;
   }
 };

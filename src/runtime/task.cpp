@@ -48,7 +48,12 @@ void runGuarded(const QString& origin, const QZTaskProc& action, const QZTaskPro
   try {
     action();
   } catch (const EQZAbort&) {
-    if (on_error) on_error();
+    if (on_error) {
+      try {
+        on_error();
+      } catch (...) {
+      }
+    }
   } catch (...) {
     const QZExceptionInfo info = QZException_Aktuell();
     const bool ignored = ignore_error || QZMain_Beenden();
@@ -143,6 +148,25 @@ void TQZTask::SetOrigin(const QString& origin) {
   origin_ = origin;
 }
 
+bool TQZTask::Erneut() {
+  std::lock_guard g(lock_);
+  if (geschlossen_) return false;
+  warte_nochmal_.store(true);
+  return true;
+}
+
+void TQZTask::Schliessen() {
+  std::lock_guard g(lock_);
+  geschlossen_ = true;
+}
+
+bool TQZTask::SchliessenWennNichtErneut() {
+  std::lock_guard g(lock_);
+  if (warte_nochmal_.load()) return false;
+  geschlossen_ = true;
+  return true;
+}
+
 bool TQZTask::Warten(int ms) const {
   std::unique_lock l(lock_);
   auto fertig = [this] { return IstFertig(); };
@@ -181,7 +205,10 @@ void QZTask_NeuerTask(IQZTask& task, const QString& origin, QZTaskProc action, Q
           for (;;) {
             int gewartet = 0;
             for (;;) {
-              if (self.GetEndFlag()) return;
+              if (self.GetEndFlag()) {
+                self.Schliessen();  // told to end: later restarts are refused
+                return;
+              }
               if (self.GetWarteNochmal()) {
                 gewartet = 0;
                 self.SetWarteNochmal(false);
@@ -200,7 +227,7 @@ void QZTask_NeuerTask(IQZTask& task, const QString& origin, QZTaskProc action, Q
                         name + " >> Ausführung - Wartezeit bislang " + QString::number(gewartet) +
                             " - soll: " + QString::number(self.GetWartezeit()));
             action();
-            if (!self.GetWarteNochmal()) return;
+            if (self.SchliessenWennNichtErneut()) return;
           }
         },
         on_error, ignore_error);
@@ -218,8 +245,7 @@ bool QZTask_IstAktiv(const IQZTask& task) {
 
 bool QZTask_WarteErneut(const IQZTask& task) {
   QZDebug_Log(QStringLiteral("TASK"), QStringLiteral("QZTask_WarteErneut"), QZTask_Bezeichnung(task));
-  if (!QZTask_IstAktiv(task)) return false;
-  task->SetWarteNochmal(true);
+  if (!QZTask_IstAktiv(task) || !task->Erneut()) return false;
   QZDebug_Log(QStringLiteral("TASK"), QStringLiteral("QZTask_WarteErneut"), " >> Wartet");
   return true;
 }

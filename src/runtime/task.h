@@ -34,6 +34,11 @@ class TQZTask : public std::enable_shared_from_this<TQZTask> {
   int GetWartezeit() const { return wait_time_.load(); }
   void SetWarteNochmal(bool value) { warte_nochmal_.store(value); }
   bool GetWarteNochmal() const { return warte_nochmal_.load(); }
+  // Restart and close are decided under one lock, so a restart that comes
+  // after the body's last look at the flag is refused instead of lost.
+  bool Erneut();                  // sets the wait-again flag unless the body is closing
+  bool SchliessenWennNichtErneut(); // the body ends unless a restart arrived
+  void Schliessen();                // the body ends in any case
   bool IstFertig() const;       // complete (normally or with an exception)
   bool IstGeplant() const;      // queued to start, not yet running
   bool EndeteMitFehler() const; // the body raised
@@ -57,6 +62,7 @@ class TQZTask : public std::enable_shared_from_this<TQZTask> {
   std::atomic<bool> warte_nochmal_{true};
   std::atomic<int> wait_time_{0};
   std::atomic<Status> status_{Status::Created};
+  bool geschlossen_ = false;  // guarded by lock_
   mutable std::mutex lock_;  // origin and completion
   mutable std::condition_variable done_;
   QString origin_ = QStringLiteral("*New_Created*");
