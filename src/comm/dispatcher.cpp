@@ -1,0 +1,259 @@
+#include "comm/dispatcher.h"
+
+#include "base/error.h"
+#include "base/text_utils.h"
+#include "base/texts.h"
+#include "comm/tcp_nachricht.h"
+#include "diag/debug.h"
+#include "runtime/main_callbacks.h"
+
+#include <array>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const QString kRoutine = QStringLiteral("CTCP_vindra_SendeVorgang.tcp_process");
+
+constexpr std::array kBoxen = {"AUSWAHL", "EINGABE", "MELDUNG"};
+constexpr std::array kReleaseGruppe = {"RELEASE", "MELDUNG_RELEASE", "RELEASE_KILL"};
+constexpr std::array kObjektPrefixe = {"FENSTER_", "OBJEKT_", "OBJEKTCTRL_"};
+constexpr std::array kEinstellungen = {"GET_SETTINGS", "SET_SETTINGS", "CLIPBOARD", "PRUEF_RESOURCES"};
+// Tested one after another for any other name; "BT_" is a prefix.
+constexpr std::array kKette = {"ORDNER_PRUEFEN", "ORDNER_LOESCHEN", "ORDNER_INHALT", "FILE_CHECK",
+                               "FILE_DOWNLOAD",  "FILE_CHOOSE",     "FILE_OPEN",     "FILE_UPLOAD",
+                               "FILE_DELETE",    "FILE_COPY",       "DEBUG",         "TESTFUNC",
+                               "BT_",            "LOCATION",        "NOTIFICATION"};
+constexpr std::array kErweiterungen = {"HAUPTMENUE", "FINGERAUTH"};
+constexpr std::array kPrefixe = {"FENSTER_", "OBJEKT_", "OBJEKTCTRL_", "BT_"};
+
+template <std::size_t N>
+bool Enthalten(const std::array<const char*, N>& liste, const QString& name) {
+  for (const char* n : liste)
+    if (name == QLatin1String(n)) return true;
+  return false;
+}
+
+bool IstPrefix(const QString& slot) { return Enthalten(kPrefixe, slot); }
+
+bool IstName(const QString& slot) {
+  if (IstPrefix(slot)) return false;
+  return Enthalten(kBoxen, slot) || Enthalten(kEinstellungen, slot) || Enthalten(kKette, slot) ||
+         Enthalten(kErweiterungen, slot);
+}
+
+QString Feldliste(const QStringList& felder) {
+  QStringList zeilen;
+  for (qsizetype i = 0; i < felder.size(); ++i)
+    zeilen << "Feld " + QString::number(i) + ": " + QZTcp_Dump(felder[i]);
+  return zeilen.join(QChar(kZeilenMarke));
+}
+
+template <typename F>
+void Rufe(const F& f) {
+  if (f) f();
+}
+template <typename F>
+bool Frage(const F& f) {
+  return f ? f() : false;
+}
+
+}  // namespace
+
+bool RQZTcpProzess::AntwortSenden() const {
+  return art == Art::Funktion && !Release && Funktion_Antwort != QLatin1String(kAntwortLeseErneut);
+}
+
+CQZDispatcher::CQZDispatcher() = default;
+
+CQZDispatcher& CQZDispatcher::Instance() {
+  static CQZDispatcher dispatcher;
+  return dispatcher;
+}
+
+void CQZDispatcher::Registriere(const QString& name, PQZFunkHandler handler) {
+  if (!IstName(name))
+    throw EQZFehler("Funktion '" + name + "' gibt es in der Verteilertabelle nicht");
+  std::unique_lock g(lock_);
+  if (handler)
+    handler_[name] = std::move(handler);
+  else
+    handler_.erase(name);
+}
+
+void CQZDispatcher::RegistrierePrefix(const QString& prefix, PQZFunkHandler handler) {
+  if (!IstPrefix(prefix))
+    throw EQZFehler("Präfix '" + prefix + "' gibt es in der Verteilertabelle nicht");
+  std::unique_lock g(lock_);
+  if (handler)
+    handler_[prefix] = std::move(handler);
+  else
+    handler_.erase(prefix);
+}
+
+void CQZDispatcher::Entferne(const QString& name_oder_prefix) {
+  std::unique_lock g(lock_);
+  handler_.erase(name_oder_prefix);
+}
+
+bool CQZDispatcher::Registriert(const QString& name_oder_prefix) const {
+  std::shared_lock g(lock_);
+  return handler_.count(name_oder_prefix) != 0;
+}
+
+void CQZDispatcher::SetRueckrufe(RQZDispatchRueckrufe rueckrufe) {
+  std::unique_lock g(lock_);
+  rueckrufe_ = std::move(rueckrufe);
+}
+
+RQZDispatchRueckrufe CQZDispatcher::Rueckrufe() const {
+  std::shared_lock g(lock_);
+  return rueckrufe_;
+}
+
+void CQZDispatcher::SetEndeWartezeit(int ms) {
+  std::unique_lock g(lock_);
+  ende_wartezeit_ms_ = ms;
+}
+
+PQZFunkHandler CQZDispatcher::Handler(const QString& slot) const {
+  std::shared_lock g(lock_);
+  const auto it = handler_.find(slot);
+  return it == handler_.end() ? PQZFunkHandler() : it->second;
+}
+
+RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorgang* vorgang) {
+  RQZTcpProzess r;
+  if (nachricht.indexOf(QChar(kTcpFeld)) <= 0) return r;
+
+  const QStringList felder = ListeAufteilen(nachricht);
+  const QString erstes = felder.value(0);
+  if (erstes == QLatin1String("Ign") || erstes == QLatin1String("*")) {
+    r.art = RQZTcpProzess::Art::AustauschEnde;
+    AustauschEnde(erstes == QLatin1String("*"), vorgang);
+    return r;
+  }
+
+  const QChar zm(kZeilenMarke);
+  if (erstes != QLatin1String("FUNK")) {
+    r.art = RQZTcpProzess::Art::UnbekannterBefehl;
+    QZDebug_Log(QStringLiteral("TCP"), kRoutine, "Unbekannter TCP-Befehl:" + QString(zm) + erstes);
+    QZFehlerbehandlung(kRoutine, QString(),
+                       "Client hat einen unbekannten TCP-Befehl erhalten." + QString(zm) +
+                           "Meist liegt es daran, dass der TCP-Befehl nicht richtig aufgelöst werden kann." +
+                           zm + "Bitte prüfen, ob irgend eine Elementangabe mit $01$, $02$, $03$ gemacht wurde!" +
+                           zm + Feldliste(felder) + zm + "TCP-Daten:" + zm + QZTcp_Dump(nachricht));
+    return r;
+  }
+
+  r.art = RQZTcpProzess::Art::Funktion;
+  const RQZDispatchRueckrufe rr = Rueckrufe();
+  if (rr.SetIsTCPFunkProcessing) rr.SetIsTCPFunkProcessing(true);
+  const QString name = felder.value(1);
+  QString antwort = QLatin1String(kAntwortFehler);
+  const QString marke = kRoutine + "|Func|" + name;
+  QZJump_Enter(marke);
+  QStringList args;
+  try {
+    if (felder.size() == 3) {
+      const QString liste = QZTcp_Entpacken(felder[2]);
+      if (!liste.isEmpty()) args = ListeAufteilen(liste);
+    }
+    if (args.isEmpty()) args << QString();
+    FunktionAufrufen(name, args, vorgang, antwort);
+    if (!name.isEmpty() && antwort.isEmpty()) antwort = QLatin1String(kAntwortKeinErgebnis);
+  } catch (const EQZAbort&) {
+    // Already reported where it was abandoned.
+    antwort = QLatin1String(kAntwortFehler);
+  } catch (...) {
+    antwort = QLatin1String(kAntwortFehler);
+    QZExceptionInfo e = QZException_Aktuell();
+    e.meldung = "Funktion: " + name + zm + e.meldung + zm + zm + Feldliste(felder) + zm + "TCP-Daten:" +
+                zm + QZTcp_Dump(nachricht);
+    QZLogException(QStringLiteral("TCP"), kRoutine, e, true);
+  }
+  if (rr.SetIsTCPFunkProcessing) rr.SetIsTCPFunkProcessing(false);
+  QZJump_Leave(marke);
+  r.Funktion = name;
+  r.Funktion_Antwort = antwort;
+
+  if (Enthalten(kReleaseGruppe, name)) {
+    r.Release = true;
+    if (rr.SetReconnect) rr.SetReconnect(QString());
+    const bool kill = args.value(2) == QLatin1String("1") || name == QLatin1String("RELEASE_KILL");
+    QZMain_BeendeSession(args.value(0), args.value(1), !kill);
+  }
+  return r;
+}
+
+void CQZDispatcher::AustauschEnde(bool nach_stern, IQZSendeVorgang* vorgang) {
+  int warten = 0;
+  {
+    std::shared_lock g(lock_);
+    warten = ende_wartezeit_ms_;
+  }
+  if (warten > 0) std::this_thread::sleep_for(std::chrono::milliseconds(warten));
+  const RQZDispatchRueckrufe rr = Rueckrufe();
+  if (!QZMain_Beenden() && !Frage(rr.KommuniziertGerade) && !QZMain_HasStatusAction()) {
+    if (!nach_stern || (!Frage(rr.GetIsTCPFunkProcessing) && !Frage(rr.DialogOffen)))
+      QZMain_SetStatus(QStringLiteral("*"));
+  }
+  if (vorgang) vorgang->stream_reset();
+  const bool ping = vorgang && (vorgang->SendeTyp() == CTCP_vindra_Send_Typ::tstPing ||
+                                vorgang->SendeTyp() == CTCP_vindra_Send_Typ::tstPingAntwort);
+  if (!ping) Rufe(rr.PingResetTimer);
+  Rufe(rr.PingSendResizeAgain);
+}
+
+void CQZDispatcher::FunktionAufrufen(const QString& name, const QStringList& args,
+                                     IQZSendeVorgang* vorgang, QString& antwort) {
+  const RQZDispatchRueckrufe rr = Rueckrufe();
+  // The first table; a name whose handler is missing goes on like any other.
+  if (Enthalten(kBoxen, name)) {
+    if (const PQZFunkHandler h = Handler(name)) {
+      Rufe(rr.OnChangeReset);
+      Rufe(rr.PingResetTimer);
+      if (name == QLatin1String("MELDUNG") && args.size() < 4) return;  // stays "!FEHLER!"
+      antwort = h(args, vorgang);
+      if (name == QLatin1String("EINGABE") && antwort.isEmpty()) antwort = QLatin1String(kAntwortLeer);
+      return;
+    }
+  } else if (Enthalten(kReleaseGruppe, name)) {
+    return;  // the session ends after the call
+  } else if (name == QLatin1String("STATUS")) {
+    Rufe(rr.PingResetTimer);
+    QZMain_SetStatus(args.value(0));
+    antwort = QLatin1String(kAntwortLeseErneut);
+    return;
+  } else if (Enthalten(kEinstellungen, name)) {
+    if (const PQZFunkHandler h = Handler(name)) {
+      antwort = h(args, vorgang);
+      return;
+    }
+  } else {
+    for (const char* p : kObjektPrefixe) {
+      if (!name.startsWith(QLatin1String(p))) continue;
+      if (const PQZFunkHandler h = Handler(QLatin1String(p))) {
+        antwort = h(args, vorgang);
+        return;
+      }
+      break;
+    }
+  }
+
+  // Any other name.
+  for (const char* slot : kKette) {
+    const QLatin1String s(slot);
+    const bool passt = s == QLatin1String("BT_") ? name.startsWith(s) : name == s;
+    if (!passt) continue;
+    if (const PQZFunkHandler h = Handler(s)) antwort = h(args, vorgang);
+    break;
+  }
+  if (name == QLatin1String("LOCATION") || name == QLatin1String("NOTIFICATION")) return;
+  if (antwort != QLatin1String(kAntwortFehler)) return;
+  antwort.clear();
+  if (Enthalten(kErweiterungen, name)) {
+    if (const PQZFunkHandler h = Handler(name)) antwort = h(args, vorgang);
+  }
+}
