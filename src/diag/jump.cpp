@@ -72,10 +72,33 @@ JumpStack& eigenerStack() {
 
 bool istMain(const JumpStack& s) { return s.thread_id == g_jump->main_id; }
 
+// Right-aligned in `breite` characters, as the history prints its numbers.
+void zahlAnhaengen(QString& ziel, int zahl, int breite) {
+  char puffer[16];
+  int n = 0;
+  unsigned rest = unsigned(zahl < 0 ? -zahl : zahl);
+  do {
+    puffer[n++] = char('0' + rest % 10);
+    rest /= 10;
+  } while (rest && n < 15);
+  if (zahl < 0) puffer[n++] = '-';
+  for (int i = n; i < breite; ++i) ziel += u' ';
+  while (n) ziel += QLatin1Char(puffer[--n]);
+}
+
+// Built by hand: this runs on every routine entry and exit.
 QString historienZeile(const JumpStack& s, int nr, const QString& schritt) {
-  return "J" + QString::number(nr).rightJustified(3, u' ') + "-L" +
-         QString::number(s.cur_level).rightJustified(2, u' ') + "-" + (istMain(s) ? "M*" : "T*") +
-         s.thread_id_txt + " : " + schritt;
+  QString z;
+  z.reserve(24 + schritt.size());
+  z += u'J';
+  zahlAnhaengen(z, nr, 3);
+  z += QLatin1String("-L");
+  zahlAnhaengen(z, s.cur_level, 2);
+  z += QLatin1String(istMain(s) ? "-M*" : "-T*");
+  z += s.thread_id_txt;
+  z += QLatin1String(" : ");
+  z += schritt;
+  return z;
 }
 
 void schrittAufzeichnen(JumpStack& s, const QString& schritt) {
@@ -135,7 +158,7 @@ void QZJump_Enter(const QString& name, bool ohne_historie) {
   if (s.cur_level < kTiefsteEbene) {
     s.proc_per_level[s.cur_level] = name;
     s.procinfo_per_level[s.cur_level].clear();
-    schritt = s.proc_per_level[s.cur_level - 1] + " >> " + name;
+    if (!ohne_historie) schritt = s.proc_per_level[s.cur_level - 1] + " >> " + name;
   }
   if (!ohne_historie) schrittAufzeichnen(s, schritt);
 }
@@ -151,8 +174,10 @@ void QZJump_Leave(const QString& name, bool ohne_historie) {
       break;
     }
     const int k = --s.cur_level;
-    if (!schritt.isEmpty()) schritt = " !! " + schritt;
-    if (k < kTiefsteEbene) schritt = s.proc_per_level[k] + " << " + s.proc_per_level[k + 1] + schritt;
+    if (!ohne_historie) {
+      if (!schritt.isEmpty()) schritt = " !! " + schritt;
+      if (k < kTiefsteEbene) schritt = s.proc_per_level[k] + " << " + s.proc_per_level[k + 1] + schritt;
+    }
     const bool fertig = name.isEmpty() || (k < kTiefsteEbene && s.proc_per_level[k + 1].startsWith(name));
     if (k < kTiefsteEbene) {
       s.proc_per_level[k + 1].clear();

@@ -18,12 +18,16 @@ namespace {
 
 const QString kStandardCode = QStringLiteral("de");
 constexpr qint64 kMaxDateiGroesse = 16 * 1024 * 1024;
+// Missing ids recorded per loaded table: error kinds come from outside, so
+// the table and its file must not grow without end.
+constexpr int kMaxAufgenommen = 500;
 
 // What lookups see: the table and the code in use, replaced as a whole so
 // that a reader never meets a half-loaded table.
 struct Sprachstand {
   std::shared_ptr<const CQZSprachTabelle> tabelle;  // null before the first load
   QString code;
+  int aufgenommen = 0;  // missing ids added to this table
 };
 
 struct Zustand {
@@ -97,7 +101,7 @@ QString fehlendeIdAufnehmen(const QString& id, const QString& name) {
 
   const QString platzhalter = platzhalterVorlage(stand->code, id, true);
   // An id that would break the table's lines is answered but not recorded.
-  if (!idFuerDatei(id)) return platzhalter;
+  if (!idFuerDatei(id) || stand->aufgenommen >= kMaxAufgenommen) return platzhalter;
   auto neu = std::make_shared<CQZSprachTabelle>(*stand->tabelle);
   QString version = neu->Stand();
   if (!version.startsWith(stand->code.toUpper())) version = QStringLiteral("*NEW_ID*");
@@ -111,7 +115,7 @@ QString fehlendeIdAufnehmen(const QString& id, const QString& name) {
       datei.commit();
     }
   }
-  z.stand.store(std::make_shared<const Sprachstand>(Sprachstand{neu, stand->code}));
+  z.stand.store(std::make_shared<const Sprachstand>(Sprachstand{neu, stand->code, stand->aufgenommen + 1}));
   return platzhalter;
 }
 

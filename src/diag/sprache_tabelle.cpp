@@ -10,7 +10,7 @@ CQZSprachTabelle CQZSprachTabelle::Lesen(const QByteArray& utf8, const QString& 
   CQZSprachTabelle t;
   t.code_ = code;
   QString text = QString::fromUtf8(utf8);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  while (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
   qsizetype start = 0;
   const qsizetype n = text.size();
   while (start < n) {
