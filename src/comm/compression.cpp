@@ -26,7 +26,7 @@ char Cp1252(char16_t c) {
 }
 
 [[noreturn]] void Beschaedigt(const char* grund) {
-  throw EQZFehler(QStringLiteral("Dekomprimieren fehlgeschlagen: ") + QLatin1String(grund));
+  throw EQZFehler(QStringLiteral("Dekomprimieren fehlgeschlagen: ") + QString::fromUtf8(grund));
 }
 
 }  // namespace

@@ -94,10 +94,12 @@ QString QZTcpProt_Datensatz::DatensatzErstellen() {
 
 int QZTcpProt_Datensatz::DatensatzAufloesen(const QString& in_datensatz, bool nur_befehl) {
   Datensatz = in_datensatz;
-  return DatensatzAufloesen(nur_befehl);
+  return Aufloesen(nur_befehl);
 }
 
-int QZTcpProt_Datensatz::DatensatzAufloesen(bool nur_befehl) {
+int QZTcpProt_Datensatz::DatensatzAufloesen() { return Aufloesen(false); }
+
+int QZTcpProt_Datensatz::Aufloesen(bool nur_befehl) {
   Fehler = QStringLiteral("Unzulässiges QZ-TCP-Protokoll");
   Befehl.clear();
   Daten.clear();

@@ -43,10 +43,11 @@ class QZTcpProt_Datensatz {
   // Parses the first frame of the text (Datensatz without an argument) and
   // returns its length (characters consumed), 0 on failure with Fehler set.
   // With nur_befehl the data is neither taken nor transformed.
-  int DatensatzAufloesen(bool nur_befehl = false);
+  int DatensatzAufloesen();
   int DatensatzAufloesen(const QString& in_datensatz, bool nur_befehl = false);
 
  private:
+  int Aufloesen(bool nur_befehl);
   QString passwort_;
 };
 
