@@ -7,6 +7,9 @@
 
 #include <QFileInfo>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 using IniSettings = IniOrdner;
@@ -157,6 +160,22 @@ TEST_F(IniSettings, UnusableFilesGiveTheDefault) {
   EXPECT_EQ(IniFileRead("kaputt", "T", "L\nM", "std", kIniModusLokal), QStringLiteral("std"));
   EXPECT_FALSE(IniFileWrite("kaputt", "S", "K", "a\nb", kIniModusLokal));
   EXPECT_EQ(LiesDatei(Lokal("kaputt.ini")), QByteArray("\x00\xFF\n[S]\r\rK=alt\n\x01", 15));
+}
+
+TEST_F(IniSettings, TasksWritingDefaultsIntoOneFileLoseNone) {
+  std::vector<std::thread> tasks;
+  for (int t = 0; t < 6; ++t) {
+    tasks.emplace_back([t] {
+      for (int k = 0; k < 15; ++k) {
+        const QString schluessel = QStringLiteral("K%1_%2").arg(t).arg(k);
+        IniFileRead("vindra", "Viele", schluessel, schluessel, kIniModusLokal);
+      }
+    });
+  }
+  for (auto& t : tasks) t.join();
+  CQZIniDatei ini;
+  ini.Laden(Lokal());
+  EXPECT_EQ(ini.Schluessel("Viele").size(), 6 * 15);
 }
 
 }  // namespace
