@@ -101,10 +101,10 @@ void BM_Roh_Insert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-BENCHMARK(BM_Roh_Insert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteKey_Neu)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteKey_Update)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Roh_Insert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteKey_Neu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WriteKey_Update)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
