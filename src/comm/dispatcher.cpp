@@ -65,7 +65,7 @@ bool RQZTcpProzess::AntwortSenden() const {
   return art == Art::Funktion && !Release && Funktion_Antwort != QLatin1String(kAntwortLeseErneut);
 }
 
-CQZDispatcher::CQZDispatcher() = default;
+CQZDispatcher::CQZDispatcher() : rueckrufe_(std::make_shared<RQZDispatchRueckrufe>()) {}
 
 CQZDispatcher& CQZDispatcher::Instance() {
   static CQZDispatcher dispatcher;
@@ -103,11 +103,14 @@ bool CQZDispatcher::Registriert(const QString& name_oder_prefix) const {
 }
 
 void CQZDispatcher::SetRueckrufe(RQZDispatchRueckrufe rueckrufe) {
+  auto neu = std::make_shared<const RQZDispatchRueckrufe>(std::move(rueckrufe));
   std::unique_lock g(lock_);
-  rueckrufe_ = std::move(rueckrufe);
+  rueckrufe_ = std::move(neu);
 }
 
-RQZDispatchRueckrufe CQZDispatcher::Rueckrufe() const {
+RQZDispatchRueckrufe CQZDispatcher::Rueckrufe() const { return *RueckrufeTeilen(); }
+
+std::shared_ptr<const RQZDispatchRueckrufe> CQZDispatcher::RueckrufeTeilen() const {
   std::shared_lock g(lock_);
   return rueckrufe_;
 }
@@ -148,7 +151,8 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
   }
 
   r.art = RQZTcpProzess::Art::Funktion;
-  const RQZDispatchRueckrufe rr = Rueckrufe();
+  const auto rueckrufe = RueckrufeTeilen();
+  const RQZDispatchRueckrufe& rr = *rueckrufe;
   if (rr.SetIsTCPFunkProcessing) rr.SetIsTCPFunkProcessing(true);
   const QString name = felder.value(1);
   QString antwort = QLatin1String(kAntwortFehler);
@@ -161,7 +165,7 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
       if (!liste.isEmpty()) args = ListeAufteilen(liste);
     }
     if (args.isEmpty()) args << QString();
-    FunktionAufrufen(name, args, vorgang, antwort);
+    FunktionAufrufen(rr, name, args, vorgang, antwort);
     if (!name.isEmpty() && antwort.isEmpty()) antwort = QLatin1String(kAntwortKeinErgebnis);
   } catch (const EQZAbort&) {
     // Already reported where it was abandoned.
@@ -194,7 +198,8 @@ void CQZDispatcher::AustauschEnde(bool nach_stern, IQZSendeVorgang* vorgang) {
     warten = ende_wartezeit_ms_;
   }
   if (warten > 0) std::this_thread::sleep_for(std::chrono::milliseconds(warten));
-  const RQZDispatchRueckrufe rr = Rueckrufe();
+  const auto rueckrufe = RueckrufeTeilen();
+  const RQZDispatchRueckrufe& rr = *rueckrufe;
   if (!QZMain_Beenden() && !Frage(rr.KommuniziertGerade) && !QZMain_HasStatusAction()) {
     if (!nach_stern || (!Frage(rr.GetIsTCPFunkProcessing) && !Frage(rr.DialogOffen)))
       QZMain_SetStatus(QStringLiteral("*"));
@@ -206,9 +211,8 @@ void CQZDispatcher::AustauschEnde(bool nach_stern, IQZSendeVorgang* vorgang) {
   Rufe(rr.PingSendResizeAgain);
 }
 
-void CQZDispatcher::FunktionAufrufen(const QString& name, const QStringList& args,
-                                     IQZSendeVorgang* vorgang, QString& antwort) {
-  const RQZDispatchRueckrufe rr = Rueckrufe();
+void CQZDispatcher::FunktionAufrufen(const RQZDispatchRueckrufe& rr, const QString& name,
+                                     const QStringList& args, IQZSendeVorgang* vorgang, QString& antwort) {
   // The first table; a name whose handler is missing goes on like any other.
   if (Enthalten(kBoxen, name)) {
     if (const PQZFunkHandler h = Handler(name)) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <shared_mutex>
 
 // Kinds of send operations.
@@ -108,11 +109,12 @@ class CQZDispatcher {
  private:
   PQZFunkHandler Handler(const QString& name) const;  // exact or prefix slot
   void AustauschEnde(bool nach_stern, IQZSendeVorgang* vorgang);
-  void FunktionAufrufen(const QString& name, const QStringList& args, IQZSendeVorgang* vorgang,
-                        QString& antwort);
+  void FunktionAufrufen(const RQZDispatchRueckrufe& rr, const QString& name, const QStringList& args,
+                        IQZSendeVorgang* vorgang, QString& antwort);
+  std::shared_ptr<const RQZDispatchRueckrufe> RueckrufeTeilen() const;
 
   mutable std::shared_mutex lock_;
   std::map<QString, PQZFunkHandler> handler_;  // slot name (prefixes with their "_")
-  RQZDispatchRueckrufe rueckrufe_;
+  std::shared_ptr<const RQZDispatchRueckrufe> rueckrufe_;
   int ende_wartezeit_ms_ = 100;
 };
