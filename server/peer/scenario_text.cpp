@@ -132,7 +132,9 @@ bool ParseScenarioText(std::string_view text, CServerScenario& into, std::string
       return false;
     };
     if (t.Empty() || t.line.front() == '#') continue;
-    const std::string cmd = *t.Next(false, &why);
+    const auto word = t.Next(false, &why);
+    if (!word) return fail(why);
+    const std::string cmd = *word;
 
     // Arguments: words, quoted texts, the rest of the line.
     std::vector<std::string> raw;

@@ -116,6 +116,7 @@ TEST(ServerScenarioText, BadLinesAreNamed) {
       {"accept remote", "line 1: accept session|notif [INDEX]"},
       {"expect (", "line 1: bad regex: "},
       {"send \"open", "line 1: missing closing quote"},
+      {"\"send", "line 1: missing closing quote"},
       {"send \\q", "line 1: unknown escape \\q"},
       {"cluster node", "line 1: missing argument"},
       {"cluster far away", "line 1: cluster stay|empty|node N|address HOST PORT"},
