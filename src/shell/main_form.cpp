@@ -7,6 +7,9 @@
 #include "diag/sprache.h"
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
+#include "services/file_paths.h"
+#include "services/ini_settings.h"
+#include "services/installation.h"
 #include "shell/start_screen.h"
 
 #include <QApplication>
@@ -190,17 +193,21 @@ void TMain::Main_ShowPriority() {}
 void TMain::Main_Start_Queue() {
   QZJumpMark mark(QStringLiteral("TMain.Main_Start_Queue"));
   const QString sprache = plattformSprache();
-  QZSprache_Setzen(sprache);
+  QZSprache_Laden(sprache);
   QZStyle_Laden(QStringLiteral("STANDARD"));
   QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
 
   file_ctrl_ = std::make_unique<CFileCtrl>();
-  if (Beenden()) {
+  if (Beenden() || !file_ctrl_->Bereit()) {
     close();
     throw EQZAbort();
   }
+  const RQZDateiPfade pfade = QZDateiPfade();
+  QZSprache_SetResourcesDir(pfade.resources);
+  QZDiag_SetDebugDir(pfade.debug);
+  QZDiag_SetErrorDir(pfade.error);
 
-  QZSprache_Setzen(sprache);
+  QZSprache_Laden(sprache);  // now with the replacement files of the Resources folder
   QZStyle_Laden(QStringLiteral("STANDARD"));
   QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
 
@@ -213,14 +220,29 @@ void TMain::Main_Start_Queue() {
 
   device_info_ = std::make_unique<CDeviceInfo>();
 
-  datenbank_ = std::make_unique<CDatenbank>();
-  if (!datenbank_->Connect()) {
+  datenbank_ = std::make_unique<CDatenbank>(QStringLiteral("system"), QStringLiteral("settings"),
+                                            pfade.daten, CQZInstallation::Instance().DatabaseKey());
+  auto datenbank_fehler = [this](const QString& meldung) {
+    const QString grund = datenbank_->Y8_ERR_MSG();
     datenbank_.reset();
-    throw EQZFehler(QStringLiteral("Fehler bei der Datenbankinitialisierung!(1)") + QChar(kZeilenMarke));
-  }
-  // The write test and the device id read come with the settings database.
+    throw EQZFehler(meldung + QChar(kZeilenMarke) + grund);
+  };
+  if (!datenbank_->Connect()) datenbank_fehler(QStringLiteral("Fehler bei der Datenbankinitialisierung!(1)"));
+  // Write test: the store must take a write before anything relies on it.
+  datenbank_->SetKey(QStringLiteral("QZ_TEST"));
+  datenbank_->ReadKey();
+  datenbank_->SetDatensatz(QString::number(QRandomGenerator::global()->bounded(1000)));
+  if (!datenbank_->WriteKey()) datenbank_fehler(QStringLiteral("Fehler bei der Datenbankinitialisierung!(2)"));
+  datenbank_->SetKey(QStringLiteral("DEVICE_ID"));
+  if (datenbank_->ReadKey()) device_info_->DeviceID = datenbank_->Datensatz().trimmed();
 
   if (!IsPushService) {
+    const QString info_mail = IniFileRead(
+        QStringLiteral("vindra"), QStringLiteral("Updater"), QStringLiteral("InfoMail"),
+        QStringLiteral("** Angabe E-Mail-Adresse sendet Update-Benachrichtigung und deaktiviert "
+                       "Updatefunktion für Benutzer **"),
+        0);
+    device_info_->Liste.insert(QStringLiteral("UPDATER_INFOMAIL"), info_mail);
     obj_ctrl_ = std::make_unique<CQZObjCtrl>();
     client_ = std::make_unique<CTCP_vindra_Client>();
     bt_ctrl_ = std::make_unique<CBT_Ctrl>();
@@ -316,7 +338,7 @@ void TMain::ResetSession() {
   }
   logMain("Sitzung wird beendet... (T: " + titel + " - Txt: " + text + ")");
   if (obj_ctrl_) obj_ctrl_->AlleFensterVerstecken();
-  QZSprache_Setzen(QZSprache_Aktuell());
+  QZSprache_Laden(QZSprache_Aktuell());
   QZMain_SetTestUmgebung(QString());
   QZMain_SetTestMandant(QString());
   QZMain_SetUmgebungsinfo(QString());

@@ -2,7 +2,10 @@
 // The main form: the program's one window and its lifecycle. It creates the
 // long-lived components in a fixed order, starts the session, ends it with an
 // optional closing message, resets and shuts the program down.
+#include "diag/debug_ctrl.h"
 #include "runtime/task.h"
+#include "services/datenbank.h"
+#include "services/file_ctrl.h"
 #include "shell/placeholders.h"
 
 #include <QMainWindow>

@@ -3,32 +3,15 @@
 // not built yet. Each one only marks its place in the start sequence and the
 // shutdown order; none of them does any of the real component's work. A
 // component's real class replaces its stand-in here.
+#include <QMap>
 #include <QString>
 
-// Work folders, file operations, maintenance hand-over. Stand-in: chooses no
-// folders and never ends the session.
-class CFileCtrl {
- public:
-  void FID_Leeren() {}
-};
-
-// Categorised debug log with its panel. Stand-in: no log file.
-class CQZDebug {
- public:
-  void SessionBeenden() {}
-};
-
-// Device information list and device id. Stand-in: holds the id only.
+// Device information list and device id. Stand-in: holds the id and the
+// list entries the start sequence stores; nothing is collected or reported.
 class CDeviceInfo {
  public:
   QString DeviceID;
-};
-
-// Encrypted settings database "system", table "settings". Stand-in: nothing is
-// stored; Connect reports success so that the start can go on to the login.
-class CDatenbank {
- public:
-  bool Connect() { return true; }
+  QMap<QString, QString> Liste;
 };
 
 // Server windows and objects. Stand-in: there are no server windows.

@@ -6,7 +6,10 @@
 #include "runtime/main_callbacks.h"
 #include "wait_until.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -18,6 +21,9 @@ namespace {
 class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The program's home goes to a fresh folder, never the real one.
+    ASSERT_TRUE(xdg.isValid());
+    qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
     TMain::SetAppQuit([this] { ++quit_requests; });
     TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
     SetUserLoggedIn(QString());
@@ -36,6 +42,9 @@ class MainFormTest : public ::testing::Test {
     return *form;
   }
 
+  QString Home() const { return xdg.path() + "/vindra"; }
+
+  QTemporaryDir xdg;
   std::unique_ptr<TMain> form;
   std::atomic<int> quit_requests{0};
   QStringList shown;
@@ -68,6 +77,40 @@ TEST_F(MainFormTest, InteractiveStartCreatesTheComponentsAndWelcomes) {
   EXPECT_EQ(main.windowTitle(), QString("vindra (Willkommen)"));
   EXPECT_TRUE(main.StartScreenVisible());
   EXPECT_FALSE(main.Beenden());
+}
+
+TEST_F(MainFormTest, FirstStartBuildsTheHomeAndASecondStartKeepsItsFiles) {
+  Start();
+  form.reset();
+  for (const char* ordner : {"errorlog", "Daten", "BIN", "Resources", "Debug", "tmp", "Downloads"})
+    EXPECT_TRUE(QDir(Home() + "/" + ordner).exists()) << ordner;
+  QFile db(Home() + "/Daten/system.sqldb");
+  ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(db.read(16).startsWith("SQLite format 3"));  // encrypted
+  db.close();
+  QFile ini(Home() + "/vindra.ini");
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QByteArray erste = ini.readAll();
+  ini.close();
+  EXPECT_TRUE(erste.contains("InfoMail="));
+  EXPECT_TRUE(erste.contains("** Angabe E-Mail-Adresse"));  // the hint for whoever edits the file
+
+  Start();
+  form.reset();
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_EQ(ini.readAll(), erste);
+}
+
+TEST_F(MainFormTest, ADatabaseThatCannotOpenEndsTheStartWithItsText) {
+  ASSERT_TRUE(QDir().mkpath(Home() + "/Daten/system.sqldb/besetzt"));  // a folder where the file belongs
+  form = std::make_unique<TMain>(QStringList{});
+  form->show();
+  ASSERT_TRUE(WaitUntil([&] { return form->Beenden(); }));
+  EXPECT_FALSE(StartLaeuft.load());
+  EXPECT_FALSE(form->StartDone());
+  EXPECT_TRUE(form->ClosingText().contains("Fehler bei der Datenbankinitialisierung!(1)"));
+  EXPECT_TRUE(form->ClosingText().contains("*QT*TMain.Main_Activate|DelayedStart"));
+  EXPECT_TRUE(WaitUntil([&] { return quit_requests.load() > 0; }));
 }
 
 TEST_F(MainFormTest, ServiceModeStopsAfterTheDatabase) {
