@@ -97,17 +97,25 @@ std::shared_ptr<CDemoSession> CDemoApp::Reconnect(CChannel& ch, const CClientMes
   if (!ch.Send(ReconnectSecureIdRequest())) return nullptr;
   std::string reply;
   if (ch.ReadMessage(reply, kSecureIdReplyMs) != ReadStatus::Ok) return nullptr;
-  std::lock_guard<std::mutex> g(lock_);
-  if (reply != s->secure_id) {
+  std::shared_ptr<CPeerConnection> old;
+  std::string new_id;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (reply == s->secure_id) {
+      old = s->connection.lock();
+      s->secure_id = new_id = RandomHex(16);
+      s->connection = ch.Shared();
+      s->detached_since_ms = 0;
+    }
+  }
+  if (new_id.empty()) {
     Log("session " + s->id + ": reconnect with a wrong secure id");
     x.Release("RELEASE", "Sitzung beendet", "Die Sitzung konnte nicht wiederhergestellt werden.");
     return nullptr;
   }
-  if (auto old = s->connection.lock()) old->Abort();
-  s->secure_id = RandomHex(16);
-  s->connection = ch.Shared();
-  s->detached_since_ms = 0;
-  if (!ch.Send(ReconnectOk(s->secure_id))) return nullptr;
+  // The line the session had may still look open to the server.
+  if (old && old != ch.Shared()) old->Abort();
+  if (!ch.Send(ReconnectOk(new_id))) return nullptr;
   Log("session " + s->id + ": reconnected");
   return s;
 }
