@@ -222,14 +222,15 @@ void CQZDebug::Schreiben(const QString& opt, const QString& aufruf, const QStrin
   }
 }
 
-void CQZDebug::DateiSchliessen(bool loeschen) {
-  std::lock_guard schreib(Dbg_Writing);  // waits for a line being written, without limit
-  if (Dbg_Stream) {
-    Dbg_Stream->close();
-    if (loeschen) Dbg_Stream->remove();
-    Dbg_Stream.reset();
+void CQZDebug::DateiSchliessen() {
+  {
+    std::lock_guard schreib(Dbg_Writing);  // waits for a line being written, without limit
+    if (Dbg_Stream) {
+      Dbg_Stream->close();
+      Dbg_Stream.reset();
+    }
+    aktiv_.store(false, std::memory_order_release);
   }
-  aktiv_.store(false, std::memory_order_release);
   instanzLogAn(this, false);
 }
 
@@ -239,7 +240,7 @@ void CQZDebug::Debug_Start(const QString& datei_name_in) {
   if (Aktiv()) {
     if (datei_name_in.isEmpty() || datei_name_in == Dbg_File_Name) return;
     WriteToConsole(QString(), QString(), QStringLiteral("Debug-Modus wird beendet"), true);
-    DateiSchliessen(false);
+    DateiSchliessen();
     Dbg_File.clear();
     Dbg_File_Name.clear();
   }
@@ -276,7 +277,7 @@ void CQZDebug::Debug_Ende() {
   QZJumpMark mark(QStringLiteral("CQZDebug.Debug_Ende"));
   std::lock_guard g(datei_lock_);
   WriteToConsole(QString(), QString(), QStringLiteral("Debug-Modus wird beendet"), true);
-  DateiSchliessen(false);
+  DateiSchliessen();
   Dbg_File.clear();
   Dbg_File_Name.clear();
 }

@@ -63,7 +63,7 @@ class CQZDebug {
   int Option_Index(const QString& opt) const;
   void OptionMelden(int index) const;
   void Schreiben(const QString& opt, const QString& aufruf, const QString& txt, bool SendToMain);
-  void DateiSchliessen(bool loeschen);
+  void DateiSchliessen();
 
   // Categories are appended under options_lock_ and published through
   // anzahl_; readers scan without a lock.
