@@ -59,14 +59,23 @@ class CQZCtrl_Planer : public QObject {
   // Returns whether anything was pending.
   bool Abarbeiten(bool sofort) {
     const QList<QPointer<CQZCtrl_Base>> apply = std::exchange(apply_, {});
-    const QList<QPointer<CQZCtrl_Base>> resize = std::exchange(resize_, {});
+    QList<QPointer<CQZCtrl_Base>> resize = std::exchange(resize_, {});
+    // A flush also takes the layouts that wait in their 20 ms delay.
+    if (sofort) resize += std::exchange(verzoegert_, {});
     for (const auto& c : apply)
       if (c && !c->QZ_WirdZerstoert() && c->QZ_Base().State.testFlag(TQZBaseState::tqzbs_NeedApplyChanges))
         c->QZ_ApplyChanges();
-    for (const auto& c : resize)
-      if (c && !c->QZ_WirdZerstoert() && c->QZ_Base().State.testFlag(TQZBaseState::tqzbs_needResize))
-        c->QZ_ResizeNow(!sofort);
-    return !apply.isEmpty() || !resize.isEmpty();
+    bool gelayoutet = false;
+    for (const auto& c : resize) {
+      if (!c || c->QZ_WirdZerstoert() || !c->QZ_Base().State.testFlag(TQZBaseState::tqzbs_needResize)) continue;
+      c->QZ_ResizeNow(!sofort);
+      gelayoutet = true;
+      if (!sofort && !verzoegert_.contains(c)) verzoegert_.append(c);
+    }
+    verzoegert_.removeIf([](const QPointer<CQZCtrl_Base>& c) {
+      return !c || !c->QZ_Base().State.testFlag(TQZBaseState::tqzbs_needResize);
+    });
+    return !apply.isEmpty() || gelayoutet;
   }
 
  protected:
@@ -89,6 +98,7 @@ class CQZCtrl_Planer : public QObject {
 
   QList<QPointer<CQZCtrl_Base>> apply_;
   QList<QPointer<CQZCtrl_Base>> resize_;
+  QList<QPointer<CQZCtrl_Base>> verzoegert_;  // layouts in their delay
   bool gepostet_ = false;
 };
 

@@ -31,14 +31,14 @@ CQZTooltip::CQZTooltip(QWidget* form) : CQZCtrl_Base(form) {
 CQZTooltip::~CQZTooltip() { FTimer.stop(); }
 
 void CQZTooltip::QZ_TeileBenennen() {
-  if (!FObjText) return;
+  if (!FObjText || !FObjHinweis) return;
   FObjText->setObjectName(objectName() + QStringLiteral("_Text"));
   FObjHinweis->setObjectName(objectName() + QStringLiteral("_Hinweis"));
 }
 
 void CQZTooltip::QZ_SetStyleName(const QString& gruppe) {
   CQZCtrl_Base::QZ_SetStyleName(gruppe);
-  if (!FObjText) return;
+  if (!FObjText || !FObjHinweis) return;
   FObjText->QZ_SetStyleName(gruppe + QStringLiteral("_Text"));
   FObjHinweis->QZ_SetStyleName(gruppe + QStringLiteral("_Hinweis"));
 }

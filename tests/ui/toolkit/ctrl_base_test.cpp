@@ -50,6 +50,7 @@ void Leave(QWidget* w) {
 
 TEST_F(BaseTest, OwnRedFillTurnsToTheSheetsHoverLookAndBack) {
   CQZFrame c;
+  c.SetQZ_Align(TQZAlign::Client);  // a window: its height is its own
   c.resize(60, 40);
   c.QZ_SetStyleName(QStringLiteral("Button"));
   c.QZ_Frame()->SetFuellFarbe(QStringLiteral("255 000 000"));
@@ -67,6 +68,7 @@ TEST_F(BaseTest, OwnRedFillTurnsToTheSheetsHoverLookAndBack) {
 
 TEST_F(BaseTest, HoveredButtonRunsIntoTheHoverGradient) {
   CQZFrame c;
+  c.SetQZ_Align(TQZAlign::Client);  // a window: its height is its own
   c.resize(60, 40);
   c.QZ_SetStyleName(QStringLiteral("Button"));
   Zeigen(&c);
