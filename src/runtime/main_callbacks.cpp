@@ -2,6 +2,7 @@
 
 #include "base/texts.h"
 #include "diag/debug.h"
+#include "runtime/app_state.h"
 #include "runtime/task.h"
 
 #include <mutex>
@@ -80,6 +81,11 @@ void SetBeenden(BeendenSlot slot) {
   // The error handling below us asks the same question.
   QZDiag_SetEndingTest(QZMain_Beenden);
   QZDiag_SetTestUmgebung(QZMain_TestUmgebung);
+  QZDiag_SetPushServiceTest([] { return IsPushService.load(); });
+  QZDiag_SetAbsturzInfo(QStringLiteral("runtime"), [](RQZAbsturzInfo& info) {
+    info.UserLoggedIn = UserLoggedIn();
+    info.SessionID = SessionID();
+  });
 }
 void SetRefresh(RefreshSlot slot) { slotSet(&Slots::refresh, std::move(slot)); }
 void SetBottomInfo(BottomInfoSlot slot) { slotSet(&Slots::bottom_info, std::move(slot)); }

@@ -122,6 +122,12 @@ void TMain::Main_Create(const QStringList& arguments) {
   start_screen_->setVisible(true);
   resize(420, 720);
 
+  // The built-in table, so the first status is readable; the start sequence
+  // loads it again with the replacement files once the folders exist.
+  try {
+    QZSprache_Laden(plattformSprache());
+  } catch (const EQZFehler&) {
+  }
   QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
 }
 
@@ -206,6 +212,7 @@ void TMain::Main_Start_Queue() {
   QZSprache_SetResourcesDir(pfade.resources);
   QZDiag_SetDebugDir(pfade.debug);
   QZDiag_SetErrorDir(pfade.error);
+  QZDiag_SetProgramDir(pfade.programm_ordner);
 
   QZSprache_Laden(sprache);  // now with the replacement files of the Resources folder
   QZStyle_Laden(QStringLiteral("STANDARD"));
@@ -213,10 +220,7 @@ void TMain::Main_Start_Queue() {
 
   debug_ = std::make_unique<CQZDebug>();
   FDebugAnzeigeSize = -1;
-  logMain("App wird gestartet (ThreadId: " +
-          QStringLiteral("%1").arg(quintptr(QThread::currentThreadId()) & 0xFFFFFFFFu, 8, 16, QLatin1Char('0'))
-              .toUpper() +
-          ")...");
+  logMain("App wird gestartet (ThreadId: " + QZJump_ThreadIdText() + ")...");
 
   device_info_ = std::make_unique<CDeviceInfo>();
 
