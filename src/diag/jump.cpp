@@ -46,28 +46,38 @@ struct JumpDaten {
 // their stack guards) still find it.
 JumpDaten* g_jump = new JumpDaten;
 
+// The calling thread's stack. Plain thread-locals (no destructor) so that
+// routines running in static destructors at exit still find valid state.
+thread_local JumpStack* t_stack = nullptr;
+thread_local bool t_waechter_vorbei = false;
+
 // Removes the thread's stack when the thread ends: the list holds only
 // stacks of living threads, while the global history keeps their steps.
+// A stack made after this ran (exit-time destructors) is simply kept.
 struct StackWaechter {
-  JumpStack* stack = nullptr;
+  bool angemeldet = false;
   ~StackWaechter() {
+    t_waechter_vorbei = true;
+    JumpStack* stack = t_stack;
+    t_stack = nullptr;
     if (!stack || !g_jump) return;
     std::lock_guard g(g_jump->lock);
-    g_jump->stacks.remove_if([this](const auto& s) { return s.get() == stack; });
+    g_jump->stacks.remove_if([stack](const auto& s) { return s.get() == stack; });
   }
 };
 thread_local StackWaechter t_waechter;
 
 // The calling thread's stack; call under the lock.
 JumpStack& eigenerStack() {
-  if (t_waechter.stack) return *t_waechter.stack;
+  if (t_stack) return *t_stack;
   auto neu = std::make_unique<JumpStack>();
   neu->thread_id = eigeneThreadId();
   neu->thread_id_txt = idText(neu->thread_id);
   neu->proc_per_level[0] = QStringLiteral("**");
-  t_waechter.stack = neu.get();
+  t_stack = neu.get();
   g_jump->stacks.push_back(std::move(neu));
-  return *t_waechter.stack;
+  if (!t_waechter_vorbei) t_waechter.angemeldet = true;
+  return *t_stack;
 }
 
 bool istMain(const JumpStack& s) { return s.thread_id == g_jump->main_id; }
