@@ -158,25 +158,31 @@ void CQZButton::SetIgnoreMinHoehe(bool v) {
 
 QString CQZButton::QZ_Value() const { return u'{' + FQZBild->Bild() + u'}' + FQZText->Text(); }
 
-void CQZButton::SetQZ_Value(const QString& wert) {
-  QString v = wert;
-  QString bild;
-  QString badge;
+void QZButton_WertZerlegen(const QString& wert, QString& bild, QString& badge, QString& text) {
+  bild.clear();
+  badge.clear();
+  const QStringView v(wert);
+  qsizetype pos = 0;  // walked by index: a long run of prefixes costs no copies
   for (;;) {
-    const qsizetype zu = v.indexOf(u'}');
-    if (v.startsWith(QLatin1String("{BADGE:")) && zu >= 0) {
-      badge = v.mid(7, zu - 7);
-      v = v.mid(zu + 1);
-    } else if (v.startsWith(u'{') && zu >= 0) {
-      bild = v.mid(1, zu - 1);
-      v = v.mid(zu + 1);
-    } else {
-      break;
-    }
+    const QStringView rest = v.sliced(pos);
+    if (!rest.startsWith(u'{')) break;
+    const qsizetype zu = rest.indexOf(u'}');
+    if (zu < 0) break;
+    if (rest.startsWith(QLatin1String("{BADGE:")))
+      badge = rest.sliced(7, zu - 7).toString();
+    else
+      bild = rest.sliced(1, zu - 1).toString();
+    pos += zu + 1;
   }
+  text = v.sliced(pos).toString();
+}
+
+void CQZButton::SetQZ_Value(const QString& wert) {
+  QString bild, badge, text;
+  QZButton_WertZerlegen(wert, bild, badge, text);
   FQZBild->SetBild(bild);
   SetBadge(badge);
-  FQZText->SetText(v);
+  FQZText->SetText(text);
 }
 
 void CQZButton::SetBadge(const QString& text) {

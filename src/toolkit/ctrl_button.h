@@ -38,6 +38,10 @@ class QZ_Badge : public QWidget {
 // Paints the badge into a list item's picture (32 x 32 white when empty).
 void DrawBadge(QImage& bitmap, int n);
 
+// Splits a button value: "{BADGE:n}" and "{picture}" prefixes (any number,
+// the last of a kind wins), then the text.
+void QZButton_WertZerlegen(const QString& wert, QString& bild, QString& badge, QString& text);
+
 class CQZButton;
 using PQZButton_Click = std::function<void(CQZButton* sender)>;
 using PQZButton_Key = std::function<void(CQZButton* sender, int& key, QString& zeichen, Qt::KeyboardModifiers mods)>;
