@@ -27,7 +27,7 @@
 namespace {
 
 // Sizes beyond this are garbage from outside; the layout clamps to it.
-constexpr double kMaxGroesse = 100000.0;
+constexpr double kMaxGroesse = 16000000.0;  // below QWIDGETSIZE_MAX
 constexpr int kMaxRand = 1000;
 
 double Begrenzt(double v) {
