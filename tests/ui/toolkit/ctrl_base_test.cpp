@@ -5,6 +5,9 @@
 #include "toolkit_test_util.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -262,6 +265,30 @@ TEST_F(BaseTest, HoverWithoutVariantLeavesNoHoverState) {
   EXPECT_EQ(c.QZ_Base().StyleZusatz, ".h");
   c.QZ_LeaveHover();
   EXPECT_FALSE(c.QZ_Base().State.testFlag(TQZBaseState::tqzbs_hovered));
+}
+
+TEST_F(BaseTest, GarbageFromSheetOrServerGivesDefaults) {
+  QTemporaryDir home;
+  QDir().mkpath(home.path() + QStringLiteral("/Resources"));
+  QZWorkDirs::SetHome(home.path());
+  QFile f(home.path() + QStringLiteral("/Resources/qzstyle_kaputt.style"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("*STAND=kaputt_1\nBasis*..*.StyleAktiv=J\nBasis*..*Frame_FuellFarbe=999 abc\n"
+          "Basis*..*Frame_RandAbstand=99999999\nBasis*..*Frame_Transparenz=-50\nBasis*..*Frame_RandFarbe=1 2\n");
+  f.close();
+  ASSERT_TRUE(QZStyle_Laden(QStringLiteral("kaputt")));
+  CQZFrame c;
+  c.QZ_Frame()->SetRandDicke(QStringLiteral("-3"));
+  QZCtrl_Flush();
+  EXPECT_EQ(c.QZ_FuellFarbe(), QColor(0, 0, 0)) << "a colour that does not split into three parts is black";
+  EXPECT_EQ(c.QZ_Padding().top(), 2) << "an absurd margin counts as not set";
+  EXPECT_EQ(c.QZ_Opazitaet(), 1.0);
+  EXPECT_EQ(c.QZ_Resize(-500, -1), 10 + 4);
+  EXPECT_EQ(c.width(), 0);
+  c.QZ_Frame()->SetRandAbstand(2000000000);
+  QZCtrl_Flush();  // returns: no endless layout
+  EXPECT_EQ(c.QZ_Padding().top(), 2);
+  QZWorkDirs::SetHome(QString());
 }
 
 TEST_F(BaseTest, NamesOfChildren) {
