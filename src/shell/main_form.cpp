@@ -11,6 +11,9 @@
 #include "services/ini_settings.h"
 #include "services/installation.h"
 #include "shell/start_screen.h"
+#include "toolkit/styles.h"
+#include "toolkit/ui_context.h"
+#include "toolkit/ui_utils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -117,6 +120,7 @@ void TMain::Main_Create(const QStringList& arguments) {
   QZMain_SetTestUmgebung(QString());
   QZMain_SetUmgebungsinfo(QString());
 
+  EU_SetHauptfenster(this);
   start_screen_ = new CStartScreen(this);
   setCentralWidget(start_screen_);
   start_screen_->setVisible(true);
@@ -521,6 +525,9 @@ void TMain::Main_Destroy() {
   navi_top_.reset();
   debug_.reset();
   file_ctrl_.reset();
+  EU_Modul_Beenden();
+  EU_SetHauptfenster(nullptr);
+  QZStyle_Freigeben();
 
   QZMain_Callbacks::Clear();
   QZDiag_SetSessionEnd(nullptr);

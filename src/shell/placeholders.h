@@ -52,6 +52,3 @@ inline QString QZBox_Meldung(const QString& /*titel*/, const QString& /*text*/,
 // Push-notification service. Stand-ins: no service runs.
 inline void QZNotification_PlatformInit() {}
 inline void QZNotification_Reset() {}
-
-// Style sheets. Stand-in: the controls that read them do not exist yet.
-inline void QZStyle_Laden(const QString& /*name*/) {}
