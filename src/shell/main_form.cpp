@@ -21,7 +21,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <mutex>
 #include <thread>
@@ -474,7 +473,7 @@ void TMain::SetNotifBadge(const QString&) { /* the menu button comes with the na
 // queued work, so a long job on the main thread shows its status first.
 void TMain::RefreshScreen() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-  if (start_screen_ && start_screen_->isVisible()) start_screen_->repaint();  // only when on screen
+  if (start_screen_ && start_screen_->isVisible()) start_screen_->repaint();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
