@@ -241,7 +241,7 @@ void TMain::Main_Start_Queue() {
   datenbank_->SetDatensatz(QString::number(QRandomGenerator::global()->bounded(1000)));
   if (!datenbank_->WriteKey()) datenbank_fehler(QStringLiteral("Fehler bei der Datenbankinitialisierung!(2)"));
   datenbank_->SetKey(QStringLiteral("DEVICE_ID"));
-  if (datenbank_->ReadKey()) device_info_->DeviceID = datenbank_->Datensatz().trimmed();
+  if (datenbank_->ReadKey()) device_info_->SetDeviceID(datenbank_->Datensatz().trimmed());
 
   if (!IsPushService) {
     const QString info_mail = IniFileRead(
@@ -249,7 +249,7 @@ void TMain::Main_Start_Queue() {
         QStringLiteral("** Angabe E-Mail-Adresse sendet Update-Benachrichtigung und deaktiviert "
                        "Updatefunktion für Benutzer **"),
         0);
-    device_info_->Liste.insert(QStringLiteral("UPDATER_INFOMAIL"), info_mail);
+    device_info_->Setze(QStringLiteral("UPDATER_INFOMAIL"), info_mail);
     obj_ctrl_ = std::make_unique<CQZObjCtrl>();
     client_ = std::make_unique<CTCP_vindra_Client>();
     bt_ctrl_ = std::make_unique<CBT_Ctrl>();

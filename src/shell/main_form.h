@@ -5,6 +5,7 @@
 #include "diag/debug_ctrl.h"
 #include "runtime/task.h"
 #include "services/datenbank.h"
+#include "services/device_info.h"
 #include "services/file_ctrl.h"
 #include "shell/placeholders.h"
 

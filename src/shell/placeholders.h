@@ -6,14 +6,6 @@
 #include <QMap>
 #include <QString>
 
-// Device information list and device id. Stand-in: holds the id and the
-// list entries the start sequence stores; nothing is collected or reported.
-class CDeviceInfo {
- public:
-  QString DeviceID;
-  QMap<QString, QString> Liste;
-};
-
 // Server windows and objects. Stand-in: there are no server windows.
 class CQZObjCtrl {
  public:
