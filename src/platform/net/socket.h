@@ -44,7 +44,7 @@ class CNetSocket {
   // At least one and at most `max` bytes; waits up to `timeout_ms` for the
   // first. Raises ENetReadTimeout (nothing consumed), ENetClosedByPeer, ...
   QByteArray ReadSome(int max, int timeout_ms);
-  // Exactly `n` bytes; the time limit applies to each wait for more data. On
+  // Exactly `n` bytes; the time limit covers the whole read. On
   // ENetReadTimeout the bytes already received stay buffered for the next
   // read. Never reads past the `n` bytes from the socket.
   QByteArray ReadExact(int n, int timeout_ms);
@@ -64,7 +64,9 @@ class CNetSocket {
   QString PeerAddress() const;
   quint16 PeerPort() const;
 
- private:
+ // Internal state, shared with the implementation's helpers.
   struct State;
+
+ private:
   std::unique_ptr<State> s_;
 };
