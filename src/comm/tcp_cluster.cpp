@@ -42,11 +42,11 @@ RTCP_LastCluster TCP_LastClusterLesen(const QString& wert) {
 
 int TCP_NaechsterIndex(int versuch, int aktuell, int init, int anzahl) {
   if (versuch <= 1) return init;
+  auto weiter = [anzahl](int i) { return i + 1 >= anzahl ? 0 : i + 1; };
   int index = aktuell;
   if (versuch == 2 && index == init) index = kTCP_EntryCount - 1;
-  ++index;
-  if (index == init) ++index;
-  if (index >= anzahl) index = 0;
+  index = weiter(index);
+  if (index == init) index = weiter(index);
   return index;
 }
 

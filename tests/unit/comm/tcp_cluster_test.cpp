@@ -34,6 +34,9 @@ TEST(TcpCluster, TryOrderStartsWithTheRememberedServerThenNodesThenEntries) {
   EXPECT_EQ(Reihenfolge(6, 7), QList<int>({6, 3, 4, 5, 0, 1, 2}));
   EXPECT_EQ(Reihenfolge(7, 8), QList<int>({7, 3, 4, 5, 6, 0, 1, 2}));
   EXPECT_EQ(Reihenfolge(4, 8), QList<int>({4, 3, 5, 6, 7, 0, 1, 2}));
+  // An entry point that answered last time (the cluster kept the client there).
+  EXPECT_EQ(Reihenfolge(0, 7), QList<int>({0, 3, 4, 5, 6, 1, 2}));
+  EXPECT_EQ(Reihenfolge(1, 7), QList<int>({1, 3, 4, 5, 6, 0, 2}));
 }
 
 TEST(TcpCluster, HostAndPortOfAnIndexInsideAndOutsideTheOperatorsNetwork) {
