@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <mutex>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -59,7 +60,11 @@ bool Frage(const F& f) {
   return f ? f() : false;
 }
 
+thread_local QString t_aktuelle_funktion;
+
 }  // namespace
+
+QString CQZDispatcher::AktuelleFunktion() { return t_aktuelle_funktion; }
 
 bool RQZTcpProzess::AntwortSenden() const {
   return art == Art::Funktion && !Release && Funktion_Antwort != QLatin1String(kAntwortLeseErneut);
@@ -165,6 +170,11 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
       if (!liste.isEmpty()) args = ListeAufteilen(liste);
     }
     if (args.isEmpty()) args << QString();
+    struct Name {
+      QString alt = std::exchange(t_aktuelle_funktion, QString());
+      ~Name() { t_aktuelle_funktion = alt; }
+    } merker;
+    t_aktuelle_funktion = name;
     FunktionAufrufen(rr, name, args, vorgang, antwort);
     if (!name.isEmpty() && antwort.isEmpty()) antwort = QLatin1String(kAntwortKeinErgebnis);
   } catch (const EQZAbort&) {

@@ -95,6 +95,9 @@ class CQZDispatcher {
   void RegistrierePrefix(const QString& prefix, PQZFunkHandler handler);
   void Entferne(const QString& name_oder_prefix);
   bool Registriert(const QString& name_oder_prefix) const;
+  // Name of the function call whose handler runs on the calling thread
+  // (a prefix handler serves several names); empty outside a handler.
+  static QString AktuelleFunktion();
 
   void SetRueckrufe(RQZDispatchRueckrufe rueckrufe);
   RQZDispatchRueckrufe Rueckrufe() const;
