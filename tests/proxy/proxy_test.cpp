@@ -1,0 +1,274 @@
+// TLS sessions tunnelled through real tinyproxy (HTTP CONNECT) and dante
+// (SOCKS 4 / 5) instances started on free loopback ports.
+#include "net_test_util.h"
+#include "platform/net/proxy.h"
+#include "tls_test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The account dante checks SOCKS 5 user names against (see
+// proxy_user_setup.sh); made only when it is missing.
+constexpr char kSocksUser[] = "vindra-proxytest";
+constexpr char kSocksPasswort[] = "vp-Test-7315";
+constexpr char kHttpUser[] = "vindra";
+constexpr char kHttpPasswort[] = "tunnel-Pass9";  // tinyproxy takes letters, digits, "-" and "_"
+
+quint16 FreierPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), len);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+QString Programm(const char* name) {
+  QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+  if (p.isEmpty())
+    p = QStandardPaths::findExecutable(QString::fromLatin1(name), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+  return p;
+}
+
+// One proxy process with its configuration in a temporary folder.
+class CProxyProzess {
+ public:
+  // `konfig` gets %PORT% and %DIR% replaced.
+  CProxyProzess(const QString& programm, QString konfig, const QStringList& argumente_vor_datei,
+                const QStringList& argumente_nach_datei) {
+    dir_.setAutoRemove(true);
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                           QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup |
+                                           QFile::WriteGroup | QFile::ExeGroup);
+    port_ = FreierPort();
+    konfig.replace(QStringLiteral("%PORT%"), QString::number(port_));
+    konfig.replace(QStringLiteral("%DIR%"), dir_.path());
+    const QString datei = dir_.filePath(QStringLiteral("proxy.conf"));
+    QFile f(datei);
+    f.open(QIODevice::WriteOnly);
+    f.write(konfig.toUtf8());
+    f.close();
+    QStringList args = argumente_vor_datei;
+    args << datei << argumente_nach_datei;
+    for (QString& a : args) a.replace(QStringLiteral("%DIR%"), dir_.path());
+    proc_.setProcessChannelMode(QProcess::MergedChannels);
+    proc_.start(programm, args);
+    proc_.waitForStarted(5000);
+    // Ready once it accepts connections.
+    for (int i = 0; i < 100 && proc_.state() == QProcess::Running; ++i) {
+      try {
+        CNetSocket s;
+        s.Connect(QStringLiteral("127.0.0.1"), port_, CNetIpVersion::ipv4, 500);
+        bereit_ = true;
+        break;
+      } catch (const ENetFehler&) {
+        QThread::msleep(100);
+      }
+    }
+  }
+  ~CProxyProzess() {
+    proc_.terminate();
+    if (!proc_.waitForFinished(3000)) {
+      proc_.kill();
+      proc_.waitForFinished(3000);
+    }
+  }
+  bool Bereit() const { return bereit_; }
+  quint16 Port() const { return port_; }
+  QString Ausgabe() {
+    QString log;
+    for (const QString& name : QDir(dir_.path()).entryList({QStringLiteral("*.log")}, QDir::Files)) {
+      QFile f(dir_.filePath(name));
+      if (f.open(QIODevice::ReadOnly)) log += QString::fromUtf8(f.readAll().right(2000));
+    }
+    return QString::fromUtf8(proc_.readAll().right(2000)) + log;
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QProcess proc_;
+  quint16 port_ = 0;
+  bool bereit_ = false;
+};
+
+std::unique_ptr<CProxyProzess> Tinyproxy(bool mit_anmeldung) {
+  const QString p = Programm("tinyproxy");
+  if (p.isEmpty()) return nullptr;
+  QString konfig = QStringLiteral(
+      "Listen 127.0.0.1\nPort %PORT%\nTimeout 30\nMaxClients 20\nLogFile \"%DIR%/tinyproxy.log\"\n"
+      "LogLevel Info\nPidFile \"%DIR%/tinyproxy.pid\"\nAllow 127.0.0.1\n");
+  // As root it must drop to an account of its own.
+  if (::geteuid() == 0) konfig += QStringLiteral("User nobody\nGroup nogroup\n");
+  if (mit_anmeldung) konfig += QStringLiteral("BasicAuth %1 %2\n").arg(kHttpUser, kHttpPasswort);
+  return std::make_unique<CProxyProzess>(p, konfig, QStringList{QStringLiteral("-d"), QStringLiteral("-c")},
+                                         QStringList{});
+}
+
+std::unique_ptr<CProxyProzess> Danted(bool mit_anmeldung) {
+  const QString p = Programm("danted");
+  if (p.isEmpty()) return nullptr;
+  QString konfig = QStringLiteral(
+      "logoutput: %DIR%/danted.log\n"
+      "internal: 127.0.0.1 port = %PORT%\n"
+      "external: 127.0.0.1\n"
+      "clientmethod: none\n");
+  konfig += mit_anmeldung ? QStringLiteral("socksmethod: username\n") : QStringLiteral("socksmethod: none\n");
+  if (::geteuid() == 0) konfig += QStringLiteral("user.privileged: root\nuser.unprivileged: nobody\n");
+  konfig += QStringLiteral(
+      "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+      "socks pass {\n from: 127.0.0.0/8 to: 0.0.0.0/0\n command: connect\n log: error\n}\n");
+  return std::make_unique<CProxyProzess>(p, konfig, QStringList{QStringLiteral("-f")},
+                                         QStringList{QStringLiteral("-p"), QStringLiteral("%DIR%/danted.pid")});
+}
+
+enum class Ergebnis { ok, proxy_fehler, auth_methode };
+
+struct Fall {
+  const char* name;
+  CNetProxyArt art;
+  bool proxy_mit_anmeldung;  // BasicAuth / socksmethod username
+  const char* user;
+  const char* passwort;
+  bool socks_mit_passwort;
+  const char* ziel;          // host named to the proxy
+  bool ziel_geschlossen;     // tunnel to a port nobody listens on
+  Ergebnis erwartet;
+};
+
+class ProxyTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    echo_ = new CTestTlsServer(TestIdentity().Cert(), TestIdentity().Key(), {}, [](CTestTlsServer::Verbindung& v) {
+      char buf[4096];
+      long n;
+      while ((n = v.Lesen(buf, sizeof buf)) > 0) v.Schreiben(buf, static_cast<size_t>(n));
+    });
+  }
+  static void TearDownTestSuite() {
+    delete echo_;
+    echo_ = nullptr;
+  }
+
+  // Runs the cases against one proxy process.
+  void Pruefen(CProxyProzess& proxy, const std::vector<Fall>& faelle) {
+    ASSERT_TRUE(proxy.Bereit()) << proxy.Ausgabe().toStdString();
+    for (const Fall& f : faelle) {
+      SCOPED_TRACE(f.name);
+      RNetProxy p;
+      p.art = f.art;
+      p.host = QStringLiteral("127.0.0.1");
+      p.port = proxy.Port();
+      p.user = QString::fromLatin1(f.user);
+      p.passwort = QString::fromLatin1(f.passwort);
+      p.socks_mit_passwort = f.socks_mit_passwort;
+      const quint16 ziel_port = f.ziel_geschlossen ? FreierPort() : echo_->Port();
+      CNetSocket s;
+      try {
+        NetConnectViaProxy(s, p, QString::fromLatin1(f.ziel), ziel_port, CNetIpVersion::ipv4, 10000);
+        RNetTlsOptions t;
+        t.host = QStringLiteral("localhost");
+        t.pins = {QString::fromStdString(TestIdentity().Fingerprint())};
+        s.StartTls(t, 10000);
+        const QByteArray nachricht(64, 'q');
+        s.Write(nachricht);
+        EXPECT_EQ(s.ReadExact(64, 10000), nachricht);
+        EXPECT_EQ(s.TlsInfo().pin, QString::fromStdString(TestIdentity().Fingerprint()));
+        EXPECT_EQ(f.erwartet, Ergebnis::ok);
+      } catch (const ENetProxyAuthMethod& e) {
+        EXPECT_EQ(f.erwartet, Ergebnis::auth_methode) << e.Meldung().toStdString();
+        EXPECT_EQ(e.Klassenname(), QStringLiteral("ENetProxyAuthMethod"));
+      } catch (const ENetProxyError& e) {
+        EXPECT_EQ(f.erwartet, Ergebnis::proxy_fehler) << e.Meldung().toStdString();
+        EXPECT_EQ(e.Klassenname(), QStringLiteral("ENetProxyError"));
+        EXPECT_FALSE(s.IsConnected());
+      } catch (const ENetFehler& e) {
+        ADD_FAILURE() << e.Klassenname().toStdString() << ": " << e.Meldung().toStdString() << "\n"
+                      << proxy.Ausgabe().toStdString();
+      }
+    }
+  }
+
+  static CTestTlsServer* echo_;
+};
+CTestTlsServer* ProxyTest::echo_ = nullptr;
+
+using A = CNetProxyArt;
+using E = Ergebnis;
+
+TEST_F(ProxyTest, HttpConnectWithoutAuthentication) {
+  auto proxy = Tinyproxy(false);
+  if (!proxy) GTEST_SKIP() << "tinyproxy is not installed (scripts/deps installs it)";
+  Pruefen(*proxy, {
+                      {"tunnel by address", A::http, false, "", "", false, "127.0.0.1", false, E::ok},
+                      {"tunnel by name", A::http, false, "", "", false, "localhost", false, E::ok},
+                      {"credentials unused", A::http, false, kHttpUser, kHttpPasswort, false, "127.0.0.1", false, E::ok},
+                      {"target refuses", A::http, false, "", "", false, "127.0.0.1", true, E::proxy_fehler},
+                  });
+}
+
+TEST_F(ProxyTest, HttpConnectWithBasicAuthentication) {
+  auto proxy = Tinyproxy(true);
+  if (!proxy) GTEST_SKIP() << "tinyproxy is not installed (scripts/deps installs it)";
+  Pruefen(*proxy, {
+                      {"right credentials after 407", A::http, true, kHttpUser, kHttpPasswort, false, "127.0.0.1", false, E::ok},
+                      {"no credentials", A::http, true, "", "", false, "127.0.0.1", false, E::proxy_fehler},
+                      {"wrong password", A::http, true, kHttpUser, "falsch", false, "127.0.0.1", false, E::proxy_fehler},
+                  });
+}
+
+TEST_F(ProxyTest, SocksWithoutAuthentication) {
+  auto proxy = Danted(false);
+  if (!proxy) GTEST_SKIP() << "danted is not installed (scripts/deps installs dante-server)";
+  Pruefen(*proxy, {
+                      {"SOCKS 4", A::socks4, false, "", "", false, "127.0.0.1", false, E::ok},
+                      {"SOCKS 4 with user id", A::socks4, false, "jemand", "", false, "127.0.0.1", false, E::ok},
+                      {"SOCKS 4 target refuses", A::socks4, false, "", "", false, "127.0.0.1", true, E::proxy_fehler},
+                      {"SOCKS 5 by address", A::socks5, false, "", "", false, "127.0.0.1", false, E::ok},
+                      {"SOCKS 5 by name", A::socks5, false, "", "", false, "localhost", false, E::ok},
+                      {"SOCKS 5 target refuses", A::socks5, false, "", "", false, "127.0.0.1", true, E::proxy_fehler},
+                      {"SOCKS 5 offers password, proxy wants none", A::socks5, false, kSocksUser, kSocksPasswort, true,
+                       "127.0.0.1", false, E::auth_methode},
+                  });
+}
+
+TEST_F(ProxyTest, Socks4aByName) {
+  // dante 1.4 has no SOCKS 4A: it tries to connect to 0.0.0.1. The request
+  // bytes are checked against a scripted proxy in the unit tests instead.
+  GTEST_SKIP() << "dante-server does not implement SOCKS 4A; covered by unit_platform NetProxyScripted";
+}
+
+TEST_F(ProxyTest, Socks5WithUserAndPassword) {
+  auto proxy = Danted(true);
+  if (!proxy) GTEST_SKIP() << "danted is not installed (scripts/deps installs dante-server)";
+  QProcess setup;
+  setup.start(QStringLiteral(VINDRA_PROXY_USER_SETUP), {QString::fromLatin1(kSocksUser), QString::fromLatin1(kSocksPasswort)});
+  setup.waitForFinished(30000);
+  if (setup.exitCode() != 0)
+    GTEST_SKIP() << "the test account '" << kSocksUser << "' is missing and cannot be made (needs root): "
+                 << setup.readAllStandardError().toStdString();
+  Pruefen(*proxy, {
+                      {"right password", A::socks5, true, kSocksUser, kSocksPasswort, true, "127.0.0.1", false, E::ok},
+                      {"by name", A::socks5, true, kSocksUser, kSocksPasswort, true, "localhost", false, E::ok},
+                      {"method none refused", A::socks5, true, kSocksUser, kSocksPasswort, false, "127.0.0.1", false,
+                       E::auth_methode},
+                      {"wrong password", A::socks5, true, kSocksUser, "falsch", true, "127.0.0.1", false, E::proxy_fehler},
+                  });
+}
+
+}  // namespace
