@@ -77,7 +77,14 @@ bool CServer::Start(std::string* error) {
     }
   }
   ctx_ = SSL_CTX_new(TLS_server_method());
-  if (ctx_ == nullptr || SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION) != 1 ||
+  const int max_version = config_.max_tls_version;
+  const bool alt = max_version != 0 && max_version < TLS1_2_VERSION;
+  if (ctx_ != nullptr && max_version != 0) {
+    SSL_CTX_set_max_proto_version(ctx_, max_version);
+    if (alt) SSL_CTX_set_security_level(ctx_, 0);  // old versions need SHA-1 signatures
+  }
+  if (ctx_ == nullptr ||
+      SSL_CTX_set_min_proto_version(ctx_, alt ? max_version : TLS1_2_VERSION) != 1 ||
       SSL_CTX_use_certificate(ctx_, identity_.Cert()) != 1 ||
       SSL_CTX_use_PrivateKey(ctx_, identity_.Key()) != 1) {
     *error = "TLS set-up failed";

@@ -44,6 +44,10 @@ struct CServerConfig {
   // the client itself named in its cluster selection.
   std::string cluster_host;
   int handshake_timeout_ms = 10000;
+  // Highest TLS version offered (OpenSSL constant, e.g. TLS1_VERSION); 0:
+  // the newest. Below TLS 1.2 only that old version is spoken (for tests of
+  // clients that must refuse it).
+  int max_tls_version = 0;
   // Diagnostics (handshake failures and the like); none by default.
   std::function<void(const std::string&)> log;
 };

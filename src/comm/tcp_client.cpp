@@ -258,10 +258,12 @@ void CTCP_Client::AdressenAufloesen() {
 void CTCP_Client::LastClusterSchreiben() {
   const int i = FConnIndexCurrent;
   if (i < kTCP_EntryCount) return;
-  const QString wert = i == kTCP_DirectIndex
-                           ? FTabelle.Host(i) + u';' + QString::number(FTabelle.Port(i))
-                           : QString::number(i);
-  if (wert == FLastClusterWert) return;
+  const bool direkt = i == kTCP_DirectIndex;
+  if (!direkt && i == FConnIndexInit) return;
+  const QString wert = direkt ? FTabelle.Host(i) + u';' + QString::number(FTabelle.Port(i))
+                              : QString::number(i);
+  // The direct entry may have changed while its index stayed 7.
+  if (direkt && wert == FLastClusterWert) return;
   if (IniFileWrite(QString::fromLatin1(kTCPClientDatei), FKennung, QStringLiteral("LastCluster"),
                    wert, kIniModusLokal))
     FLastClusterWert = wert;
