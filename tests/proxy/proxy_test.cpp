@@ -1,10 +1,9 @@
 // TLS sessions tunnelled through real tinyproxy (HTTP CONNECT) and dante
 // (SOCKS 4 / 5) instances started on free loopback ports.
-#include "net_test_util.h"
 #include "platform/net/proxy.h"
-#include "tls_test_server.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +11,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
+
+#include "net_test_util.h"
+#include "tls_test_server.h"
 
 namespace {
 
@@ -42,7 +41,8 @@ quint16 FreierPort() {
 QString Programm(const char* name) {
   QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
   if (p.isEmpty())
-    p = QStandardPaths::findExecutable(QString::fromLatin1(name), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    p = QStandardPaths::findExecutable(QString::fromLatin1(name),
+                                       {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
   return p;
 }
 
@@ -53,9 +53,9 @@ class CProxyProzess {
   CProxyProzess(const QString& programm, QString konfig, const QStringList& argumente_vor_datei,
                 const QStringList& argumente_nach_datei) {
     dir_.setAutoRemove(true);
-    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                           QFile::WriteOther | QFile::ExeOther | QFile::ReadGroup |
-                                           QFile::WriteGroup | QFile::ExeGroup);
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                           QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
     port_ = FreierPort();
     konfig.replace(QStringLiteral("%PORT%"), QString::number(port_));
     konfig.replace(QStringLiteral("%DIR%"), dir_.path());
@@ -93,7 +93,8 @@ class CProxyProzess {
   quint16 Port() const { return port_; }
   QString Ausgabe() {
     QString log;
-    for (const QString& name : QDir(dir_.path()).entryList({QStringLiteral("*.log")}, QDir::Files)) {
+    for (const QString& name :
+         QDir(dir_.path()).entryList({QStringLiteral("*.log")}, QDir::Files)) {
       QFile f(dir_.filePath(name));
       if (f.open(QIODevice::ReadOnly)) log += QString::fromUtf8(f.readAll().right(2000));
     }
@@ -116,8 +117,8 @@ std::unique_ptr<CProxyProzess> Tinyproxy(bool mit_anmeldung) {
   // As root it must drop to an account of its own.
   if (::geteuid() == 0) konfig += QStringLiteral("User nobody\nGroup nogroup\n");
   if (mit_anmeldung) konfig += QStringLiteral("BasicAuth %1 %2\n").arg(kHttpUser, kHttpPasswort);
-  return std::make_unique<CProxyProzess>(p, konfig, QStringList{QStringLiteral("-d"), QStringLiteral("-c")},
-                                         QStringList{});
+  return std::make_unique<CProxyProzess>(
+      p, konfig, QStringList{QStringLiteral("-d"), QStringLiteral("-c")}, QStringList{});
 }
 
 std::unique_ptr<CProxyProzess> Danted(bool mit_anmeldung) {
@@ -128,13 +129,16 @@ std::unique_ptr<CProxyProzess> Danted(bool mit_anmeldung) {
       "internal: 127.0.0.1 port = %PORT%\n"
       "external: 127.0.0.1\n"
       "clientmethod: none\n");
-  konfig += mit_anmeldung ? QStringLiteral("socksmethod: username\n") : QStringLiteral("socksmethod: none\n");
-  if (::geteuid() == 0) konfig += QStringLiteral("user.privileged: root\nuser.unprivileged: nobody\n");
+  konfig += mit_anmeldung ? QStringLiteral("socksmethod: username\n")
+                          : QStringLiteral("socksmethod: none\n");
+  if (::geteuid() == 0)
+    konfig += QStringLiteral("user.privileged: root\nuser.unprivileged: nobody\n");
   konfig += QStringLiteral(
       "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
       "socks pass {\n from: 127.0.0.0/8 to: 0.0.0.0/0\n command: connect\n log: error\n}\n");
-  return std::make_unique<CProxyProzess>(p, konfig, QStringList{QStringLiteral("-f")},
-                                         QStringList{QStringLiteral("-p"), QStringLiteral("%DIR%/danted.pid")});
+  return std::make_unique<CProxyProzess>(
+      p, konfig, QStringList{QStringLiteral("-f")},
+      QStringList{QStringLiteral("-p"), QStringLiteral("%DIR%/danted.pid")});
 }
 
 enum class Ergebnis { ok, proxy_fehler, auth_methode };
@@ -146,19 +150,21 @@ struct Fall {
   const char* user;
   const char* passwort;
   bool socks_mit_passwort;
-  const char* ziel;          // host named to the proxy
-  bool ziel_geschlossen;     // tunnel to a port nobody listens on
+  const char* ziel;       // host named to the proxy
+  bool ziel_geschlossen;  // tunnel to a port nobody listens on
   Ergebnis erwartet;
 };
 
 class ProxyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    echo_ = new CTestTlsServer(TestIdentity().Cert(), TestIdentity().Key(), {}, [](CTestTlsServer::Verbindung& v) {
-      char buf[4096];
-      long n;
-      while ((n = v.Lesen(buf, sizeof buf)) > 0) v.Schreiben(buf, static_cast<size_t>(n));
-    });
+    echo_ = new CTestTlsServer(TestIdentity().Cert(), TestIdentity().Key(), {},
+                               [](CTestTlsServer::Verbindung& v) {
+                                 char buf[4096];
+                                 long n;
+                                 while ((n = v.Lesen(buf, sizeof buf)) > 0)
+                                   v.Schreiben(buf, static_cast<size_t>(n));
+                               });
   }
   static void TearDownTestSuite() {
     delete echo_;
@@ -180,7 +186,8 @@ class ProxyTest : public ::testing::Test {
       const quint16 ziel_port = f.ziel_geschlossen ? FreierPort() : echo_->Port();
       CNetSocket s;
       try {
-        NetConnectViaProxy(s, p, QString::fromLatin1(f.ziel), ziel_port, CNetIpVersion::ipv4, 10000);
+        NetConnectViaProxy(s, p, QString::fromLatin1(f.ziel), ziel_port, CNetIpVersion::ipv4,
+                           10000);
         RNetTlsOptions t;
         t.host = QStringLiteral("localhost");
         t.pins = {QString::fromStdString(TestIdentity().Fingerprint())};
@@ -214,60 +221,75 @@ using E = Ergebnis;
 TEST_F(ProxyTest, HttpConnectWithoutAuthentication) {
   auto proxy = Tinyproxy(false);
   if (!proxy) GTEST_SKIP() << "tinyproxy is not installed (scripts/deps installs it)";
-  Pruefen(*proxy, {
-                      {"tunnel by address", A::http, false, "", "", false, "127.0.0.1", false, E::ok},
-                      {"tunnel by name", A::http, false, "", "", false, "localhost", false, E::ok},
-                      {"credentials unused", A::http, false, kHttpUser, kHttpPasswort, false, "127.0.0.1", false, E::ok},
-                      {"target refuses", A::http, false, "", "", false, "127.0.0.1", true, E::proxy_fehler},
-                  });
+  Pruefen(*proxy,
+          {
+              {"tunnel by address", A::http, false, "", "", false, "127.0.0.1", false, E::ok},
+              {"tunnel by name", A::http, false, "", "", false, "localhost", false, E::ok},
+              {"credentials unused", A::http, false, kHttpUser, kHttpPasswort, false, "127.0.0.1",
+               false, E::ok},
+              {"target refuses", A::http, false, "", "", false, "127.0.0.1", true, E::proxy_fehler},
+          });
 }
 
 TEST_F(ProxyTest, HttpConnectWithBasicAuthentication) {
   auto proxy = Tinyproxy(true);
   if (!proxy) GTEST_SKIP() << "tinyproxy is not installed (scripts/deps installs it)";
-  Pruefen(*proxy, {
-                      {"right credentials after 407", A::http, true, kHttpUser, kHttpPasswort, false, "127.0.0.1", false, E::ok},
-                      {"no credentials", A::http, true, "", "", false, "127.0.0.1", false, E::proxy_fehler},
-                      {"wrong password", A::http, true, kHttpUser, "falsch", false, "127.0.0.1", false, E::proxy_fehler},
-                  });
+  Pruefen(*proxy,
+          {
+              {"right credentials after 407", A::http, true, kHttpUser, kHttpPasswort, false,
+               "127.0.0.1", false, E::ok},
+              {"no credentials", A::http, true, "", "", false, "127.0.0.1", false, E::proxy_fehler},
+              {"wrong password", A::http, true, kHttpUser, "falsch", false, "127.0.0.1", false,
+               E::proxy_fehler},
+          });
 }
 
 TEST_F(ProxyTest, SocksWithoutAuthentication) {
   auto proxy = Danted(false);
   if (!proxy) GTEST_SKIP() << "danted is not installed (scripts/deps installs dante-server)";
-  Pruefen(*proxy, {
-                      {"SOCKS 4", A::socks4, false, "", "", false, "127.0.0.1", false, E::ok},
-                      {"SOCKS 4 with user id", A::socks4, false, "jemand", "", false, "127.0.0.1", false, E::ok},
-                      {"SOCKS 4 target refuses", A::socks4, false, "", "", false, "127.0.0.1", true, E::proxy_fehler},
-                      {"SOCKS 5 by address", A::socks5, false, "", "", false, "127.0.0.1", false, E::ok},
-                      {"SOCKS 5 by name", A::socks5, false, "", "", false, "localhost", false, E::ok},
-                      {"SOCKS 5 target refuses", A::socks5, false, "", "", false, "127.0.0.1", true, E::proxy_fehler},
-                      {"SOCKS 5 offers password, proxy wants none", A::socks5, false, kSocksUser, kSocksPasswort, true,
-                       "127.0.0.1", false, E::auth_methode},
-                  });
+  Pruefen(*proxy,
+          {
+              {"SOCKS 4", A::socks4, false, "", "", false, "127.0.0.1", false, E::ok},
+              {"SOCKS 4 with user id", A::socks4, false, "jemand", "", false, "127.0.0.1", false,
+               E::ok},
+              {"SOCKS 4 target refuses", A::socks4, false, "", "", false, "127.0.0.1", true,
+               E::proxy_fehler},
+              {"SOCKS 5 by address", A::socks5, false, "", "", false, "127.0.0.1", false, E::ok},
+              {"SOCKS 5 by name", A::socks5, false, "", "", false, "localhost", false, E::ok},
+              {"SOCKS 5 target refuses", A::socks5, false, "", "", false, "127.0.0.1", true,
+               E::proxy_fehler},
+              {"SOCKS 5 offers password, proxy wants none", A::socks5, false, kSocksUser,
+               kSocksPasswort, true, "127.0.0.1", false, E::auth_methode},
+          });
 }
 
 TEST_F(ProxyTest, Socks4aByName) {
   // dante 1.4 has no SOCKS 4A: it tries to connect to 0.0.0.1. The request
   // bytes are checked against a scripted proxy in the unit tests instead.
-  GTEST_SKIP() << "dante-server does not implement SOCKS 4A; covered by unit_platform NetProxyScripted";
+  GTEST_SKIP()
+      << "dante-server does not implement SOCKS 4A; covered by unit_platform NetProxyScripted";
 }
 
 TEST_F(ProxyTest, Socks5WithUserAndPassword) {
   auto proxy = Danted(true);
   if (!proxy) GTEST_SKIP() << "danted is not installed (scripts/deps installs dante-server)";
   QProcess setup;
-  setup.start(QStringLiteral(VINDRA_PROXY_USER_SETUP), {QString::fromLatin1(kSocksUser), QString::fromLatin1(kSocksPasswort)});
+  setup.start(QStringLiteral(VINDRA_PROXY_USER_SETUP),
+              {QString::fromLatin1(kSocksUser), QString::fromLatin1(kSocksPasswort)});
   setup.waitForFinished(30000);
   if (setup.exitCode() != 0)
-    GTEST_SKIP() << "the test account '" << kSocksUser << "' is missing and cannot be made (needs root): "
+    GTEST_SKIP() << "the test account '" << kSocksUser
+                 << "' is missing and cannot be made (needs root): "
                  << setup.readAllStandardError().toStdString();
   Pruefen(*proxy, {
-                      {"right password", A::socks5, true, kSocksUser, kSocksPasswort, true, "127.0.0.1", false, E::ok},
-                      {"by name", A::socks5, true, kSocksUser, kSocksPasswort, true, "localhost", false, E::ok},
-                      {"method none refused", A::socks5, true, kSocksUser, kSocksPasswort, false, "127.0.0.1", false,
-                       E::auth_methode},
-                      {"wrong password", A::socks5, true, kSocksUser, "falsch", true, "127.0.0.1", false, E::proxy_fehler},
+                      {"right password", A::socks5, true, kSocksUser, kSocksPasswort, true,
+                       "127.0.0.1", false, E::ok},
+                      {"by name", A::socks5, true, kSocksUser, kSocksPasswort, true, "localhost",
+                       false, E::ok},
+                      {"method none refused", A::socks5, true, kSocksUser, kSocksPasswort, false,
+                       "127.0.0.1", false, E::auth_methode},
+                      {"wrong password", A::socks5, true, kSocksUser, "falsch", true, "127.0.0.1",
+                       false, E::proxy_fehler},
                   });
 }
 

@@ -2,15 +2,14 @@
 // A small TLS (or plain TCP) server on loopback for network tests and
 // benchmarks: accepts on a free port, runs a handler per connection on its own
 // thread and counts the application bytes it received.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
-
-#include <arpa/inet.h>
 #include <pthread.h>
 #include <signal.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -27,8 +26,8 @@ class CTestTlsServer {
  public:
   struct Optionen {
     bool tls = true;
-    bool ipv6 = false;       // listen on ::1
-    int min_version = 0;     // TLS1_VERSION ... ; 0 = library default
+    bool ipv6 = false;    // listen on ::1
+    int min_version = 0;  // TLS1_VERSION ... ; 0 = library default
     int max_version = 0;
     int recv_timeout_ms = 10000;  // a stuck test ends instead of hanging
   };

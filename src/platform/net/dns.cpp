@@ -1,8 +1,5 @@
 #include "platform/net/dns.h"
 
-#include "platform/net/net_error.h"
-#include "platform/net/net_internal.h"
-
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -12,6 +9,9 @@
 
 #include <cerrno>
 #include <memory>
+
+#include "platform/net/net_error.h"
+#include "platform/net/net_internal.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ QString Lookup(const QString& host, int family) {
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> frei(liste, ::freeaddrinfo);
   char buf[INET6_ADDRSTRLEN] = {};
   if (liste->ai_family == AF_INET6)
-    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(liste->ai_addr)->sin6_addr, buf, sizeof buf);
+    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(liste->ai_addr)->sin6_addr, buf,
+              sizeof buf);
   else
     inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(liste->ai_addr)->sin_addr, buf, sizeof buf);
   return QString::fromLatin1(buf);

@@ -3,7 +3,6 @@
 // TLS session is one of these classes; callers tell the kinds apart by class
 // (catch) or by Klassenname() when they only report it.
 #include <QString>
-
 #include <stdexcept>
 
 class ENetFehler : public std::runtime_error {
@@ -18,11 +17,11 @@ class ENetFehler : public std::runtime_error {
   QString meldung_;
 };
 
-#define VINDRA_NET_ERROR(Name, Base)                                          \
-  class Name : public Base {                                                  \
-   public:                                                                    \
-    using Base::Base;                                                         \
-    QString Klassenname() const override { return QStringLiteral(#Name); }    \
+#define VINDRA_NET_ERROR(Name, Base)                                       \
+  class Name : public Base {                                               \
+   public:                                                                 \
+    using Base::Base;                                                      \
+    QString Klassenname() const override { return QStringLiteral(#Name); } \
   };
 
 // A read found no byte within its time limit. Nothing was consumed: the

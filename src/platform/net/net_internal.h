@@ -2,7 +2,6 @@
 // Helpers shared by the network sources; not part of the API.
 #include <QByteArray>
 #include <QString>
-
 #include <chrono>
 #include <cstddef>
 
@@ -26,7 +25,8 @@ struct Frist {
   // Milliseconds left (0 when over), -1 without a limit.
   int Rest() const {
     if (ohne_limit) return -1;
-    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - Uhr::now()).count();
+    const auto rest =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ende - Uhr::now()).count();
     return rest <= 0 ? 0 : static_cast<int>(rest);
   }
 };

@@ -1,11 +1,11 @@
 #include "platform/net/proxy.h"
 
-#include "platform/net/net_internal.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
 #include <cctype>
+
+#include "platform/net/net_internal.h"
 
 using netint::Frist;
 using netint::TextBytes;
@@ -30,15 +30,24 @@ QByteArray HostPort(const QString& host, quint16 port) {
 
 QString Socks5Grund(int code) {
   switch (code) {
-    case 1: return QStringLiteral("allgemeiner Fehler");
-    case 2: return QStringLiteral("durch Regeln nicht erlaubt");
-    case 3: return QStringLiteral("Netz nicht erreichbar");
-    case 4: return QStringLiteral("Host nicht erreichbar");
-    case 5: return QStringLiteral("Verbindung abgelehnt");
-    case 6: return QStringLiteral("TTL abgelaufen");
-    case 7: return QStringLiteral("Befehl nicht unterstützt");
-    case 8: return QStringLiteral("Adresstyp nicht unterstützt");
-    default: return QStringLiteral("unbekannter Code %1").arg(code);
+    case 1:
+      return QStringLiteral("allgemeiner Fehler");
+    case 2:
+      return QStringLiteral("durch Regeln nicht erlaubt");
+    case 3:
+      return QStringLiteral("Netz nicht erreichbar");
+    case 4:
+      return QStringLiteral("Host nicht erreichbar");
+    case 5:
+      return QStringLiteral("Verbindung abgelehnt");
+    case 6:
+      return QStringLiteral("TTL abgelaufen");
+    case 7:
+      return QStringLiteral("Befehl nicht unterstützt");
+    case 8:
+      return QStringLiteral("Adresstyp nicht unterstützt");
+    default:
+      return QStringLiteral("unbekannter Code %1").arg(code);
   }
 }
 
@@ -58,11 +67,14 @@ int NetHttpStatusLesen(const QByteArray& head) {
   QByteArray zeile = ende < 0 ? head : head.left(ende);
   if (zeile.endsWith('\r')) zeile.chop(1);
   // "HTTP/1.x NNN[ text]"
-  const bool form = zeile.size() >= 12 && zeile.startsWith("HTTP/") && std::isdigit(Byte(zeile, 5)) &&
-                    zeile[6] == '.' && std::isdigit(Byte(zeile, 7)) && zeile[8] == ' ' &&
+  const bool form = zeile.size() >= 12 && zeile.startsWith("HTTP/") &&
+                    std::isdigit(Byte(zeile, 5)) && zeile[6] == '.' &&
+                    std::isdigit(Byte(zeile, 7)) && zeile[8] == ' ' &&
                     std::isdigit(Byte(zeile, 9)) && std::isdigit(Byte(zeile, 10)) &&
                     std::isdigit(Byte(zeile, 11)) && (zeile.size() == 12 || zeile[12] == ' ');
-  if (!form) throw ENetProxyError(QStringLiteral("Ungültige Antwort des HTTP-Proxys: '%1'").arg(Sichtbar(zeile)));
+  if (!form)
+    throw ENetProxyError(
+        QStringLiteral("Ungültige Antwort des HTTP-Proxys: '%1'").arg(Sichtbar(zeile)));
   return zeile.mid(9, 3).toInt();
 }
 
@@ -78,17 +90,20 @@ int NetHttpConnect(RNetIo& io, const QString& host, quint16 port, const QByteArr
   constexpr int kMaxKopf = 16384;
   QByteArray kopf;
   while (!kopf.endsWith("\r\n\r\n") && !kopf.endsWith("\n\n")) {
-    if (kopf.size() >= kMaxKopf) throw ENetProxyError(QStringLiteral("Antwort des HTTP-Proxys zu lang"));
+    if (kopf.size() >= kMaxKopf)
+      throw ENetProxyError(QStringLiteral("Antwort des HTTP-Proxys zu lang"));
     kopf += io.read_exact(1);
   }
   const int status = NetHttpStatusLesen(kopf);
   if (status == 407 || (status >= 200 && status < 300)) return status;
   QByteArray zeile = kopf.left(kopf.indexOf('\n'));
   if (zeile.endsWith('\r')) zeile.chop(1);
-  throw ENetProxyError(QStringLiteral("HTTP-Proxy verweigert die Verbindung: '%1'").arg(Sichtbar(zeile)));
+  throw ENetProxyError(
+      QStringLiteral("HTTP-Proxy verweigert die Verbindung: '%1'").arg(Sichtbar(zeile)));
 }
 
-void NetSocks4Connect(RNetIo& io, const QString& host, quint16 port, const QString& user, bool variante_4a) {
+void NetSocks4Connect(RNetIo& io, const QString& host, quint16 port, const QString& user,
+                      bool variante_4a) {
   QByteArray anfrage;
   anfrage += '\x04';
   anfrage += '\x01';
@@ -98,7 +113,8 @@ void NetSocks4Connect(RNetIo& io, const QString& host, quint16 port, const QStri
   } else {
     in_addr a{};
     if (inet_pton(AF_INET, host.toLatin1().constData(), &a) != 1)
-      throw ENetProxyError(QStringLiteral("SOCKS 4 braucht eine IPv4-Adresse statt '%1'").arg(host));
+      throw ENetProxyError(
+          QStringLiteral("SOCKS 4 braucht eine IPv4-Adresse statt '%1'").arg(host));
     anfrage += QByteArray(reinterpret_cast<const char*>(&a.s_addr), 4);
   }
   anfrage += TextBytes(user).replace('\0', "");
@@ -113,12 +129,17 @@ void NetSocks4Connect(RNetIo& io, const QString& host, quint16 port, const QStri
   if (antwort.size() != 8 || (Byte(antwort, 0) != 0 && Byte(antwort, 0) != 4))
     throw ENetProxyError(QStringLiteral("Ungültige Antwort des SOCKS-4-Proxys"));
   switch (Byte(antwort, 1)) {
-    case 90: return;
-    case 91: throw ENetProxyError(QStringLiteral("SOCKS-4-Proxy: Anfrage abgelehnt oder fehlgeschlagen"));
-    case 92: throw ENetProxyError(QStringLiteral("SOCKS-4-Proxy: identd nicht erreichbar"));
-    case 93: throw ENetProxyError(QStringLiteral("SOCKS-4-Proxy: Benutzerkennung passt nicht zu identd"));
+    case 90:
+      return;
+    case 91:
+      throw ENetProxyError(QStringLiteral("SOCKS-4-Proxy: Anfrage abgelehnt oder fehlgeschlagen"));
+    case 92:
+      throw ENetProxyError(QStringLiteral("SOCKS-4-Proxy: identd nicht erreichbar"));
+    case 93:
+      throw ENetProxyError(QStringLiteral("SOCKS-4-Proxy: Benutzerkennung passt nicht zu identd"));
     default:
-      throw ENetProxyError(QStringLiteral("SOCKS-4-Proxy: unbekannter Antwortcode %1").arg(Byte(antwort, 1)));
+      throw ENetProxyError(
+          QStringLiteral("SOCKS-4-Proxy: unbekannter Antwortcode %1").arg(Byte(antwort, 1)));
   }
 }
 
@@ -129,15 +150,18 @@ void NetSocks5Connect(RNetIo& io, const QString& host, quint16 port, const RNetP
   if (wahl.size() != 2 || Byte(wahl, 0) != 5)
     throw ENetProxyError(QStringLiteral("Ungültige Antwort des SOCKS-5-Proxys"));
   if (Byte(wahl, 1) == 0xff)
-    throw ENetProxyAuthMethod(QStringLiteral("SOCKS-5-Proxy: Authentifizierungsmethode nicht akzeptiert"));
+    throw ENetProxyAuthMethod(
+        QStringLiteral("SOCKS-5-Proxy: Authentifizierungsmethode nicht akzeptiert"));
   if (wahl.at(1) != methode)
-    throw ENetProxyError(QStringLiteral("SOCKS-5-Proxy wählt eine nicht angebotene Methode (%1)").arg(Byte(wahl, 1)));
+    throw ENetProxyError(QStringLiteral("SOCKS-5-Proxy wählt eine nicht angebotene Methode (%1)")
+                             .arg(Byte(wahl, 1)));
 
   if (proxy.socks_mit_passwort) {
     const QByteArray user = TextBytes(proxy.user);
     const QByteArray pass = TextBytes(proxy.passwort);
     if (user.size() > 255 || pass.size() > 255)
-      throw ENetProxyError(QStringLiteral("SOCKS-5: Benutzer oder Passwort länger als 255 Zeichen"));
+      throw ENetProxyError(
+          QStringLiteral("SOCKS-5: Benutzer oder Passwort länger als 255 Zeichen"));
     QByteArray anmeldung;
     anmeldung += '\x01';
     anmeldung += static_cast<char>(user.size());
@@ -147,7 +171,8 @@ void NetSocks5Connect(RNetIo& io, const QString& host, quint16 port, const RNetP
     io.write(anmeldung);
     const QByteArray ok = io.read_exact(2);
     if (ok.size() != 2 || Byte(ok, 0) != 1)
-      throw ENetProxyError(QStringLiteral("Ungültige Antwort des SOCKS-5-Proxys auf die Anmeldung"));
+      throw ENetProxyError(
+          QStringLiteral("Ungültige Antwort des SOCKS-5-Proxys auf die Anmeldung"));
     if (Byte(ok, 1) != 0)
       throw ENetProxyError(QStringLiteral("SOCKS-5-Proxy: Benutzer oder Passwort abgelehnt"));
   }
@@ -180,18 +205,25 @@ void NetSocks5Connect(RNetIo& io, const QString& host, quint16 port, const RNetP
   // The bound address follows; read exactly it and the port.
   int rest = 0;
   switch (Byte(kopf, 3)) {
-    case 1: rest = 4 + 2; break;
-    case 4: rest = 16 + 2; break;
-    case 3: rest = Byte(io.read_exact(1), 0) + 2; break;
+    case 1:
+      rest = 4 + 2;
+      break;
+    case 4:
+      rest = 16 + 2;
+      break;
+    case 3:
+      rest = Byte(io.read_exact(1), 0) + 2;
+      break;
     default:
-      throw ENetProxyError(QStringLiteral("SOCKS-5-Proxy: unbekannter Adresstyp %1").arg(Byte(kopf, 3)));
+      throw ENetProxyError(
+          QStringLiteral("SOCKS-5-Proxy: unbekannter Adresstyp %1").arg(Byte(kopf, 3)));
   }
   if (io.read_exact(rest).size() != rest)
     throw ENetProxyError(QStringLiteral("Ungültige Antwort des SOCKS-5-Proxys auf CONNECT"));
 }
 
-void NetConnectViaProxy(CNetSocket& socket, const RNetProxy& proxy, const QString& host, quint16 port,
-                        CNetIpVersion ip, int timeout_ms) {
+void NetConnectViaProxy(CNetSocket& socket, const RNetProxy& proxy, const QString& host,
+                        quint16 port, CNetIpVersion ip, int timeout_ms) {
   const Frist frist(timeout_ms);
   // Waits of the handshake count against the connect time limit.
   RNetIo io;
@@ -218,7 +250,8 @@ void NetConnectViaProxy(CNetSocket& socket, const RNetProxy& proxy, const QStrin
           throw ENetProxyError(QStringLiteral("HTTP-Proxy verlangt eine Anmeldung (407)"));
         // The proxy may close after a 407: ask again on a fresh connection.
         socket.Connect(proxy.host, proxy.port, ip, frist.Rest());
-        const QByteArray basic = "Basic " + (TextBytes(proxy.user) + ':' + TextBytes(proxy.passwort)).toBase64();
+        const QByteArray basic =
+            "Basic " + (TextBytes(proxy.user) + ':' + TextBytes(proxy.passwort)).toBase64();
         if (NetHttpConnect(io, host, port, basic) == 407)
           throw ENetProxyError(QStringLiteral("HTTP-Proxy lehnt Benutzer oder Passwort ab (407)"));
         return;

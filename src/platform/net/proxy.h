@@ -2,13 +2,12 @@
 // Tunnels through HTTP CONNECT, SOCKS 4, SOCKS 4A and SOCKS 5 proxies. Each
 // handshake reads exactly the bytes its protocol defines, so a TLS handshake
 // can follow on the same socket.
-#include "platform/net/socket.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-
 #include <functional>
+
+#include "platform/net/socket.h"
 
 enum class CNetProxyArt { http, socks4, socks4a, socks5 };
 

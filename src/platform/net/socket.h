@@ -5,14 +5,13 @@
 // ends a Read/Write/Connect that is waiting in another thread (that call then
 // raises ENetNotConnected). All failures raise ENetFehler subclasses
 // (net_error.h).
-#include "platform/net/net_error.h"
-#include "platform/net/tls_info.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-
 #include <memory>
+
+#include "platform/net/net_error.h"
+#include "platform/net/tls_info.h"
 
 enum class CNetIpVersion { ipv4, ipv6 };
 
@@ -64,7 +63,7 @@ class CNetSocket {
   QString PeerAddress() const;
   quint16 PeerPort() const;
 
- // Internal state, shared with the implementation's helpers.
+  // Internal state, shared with the implementation's helpers.
   struct State;
 
  private:

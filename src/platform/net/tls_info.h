@@ -17,17 +17,17 @@ struct RNetTlsOptions {
 };
 
 struct RNetTlsInfo {
-  QString protocol;     // "TLSv1.2", "TLSv1.3"
-  QString cipher;       // cipher name ("TLS_AES_256_GCM_SHA384")
+  QString protocol;             // "TLSv1.2", "TLSv1.3"
+  QString cipher;               // cipher name ("TLS_AES_256_GCM_SHA384")
   QString cipher_beschreibung;  // the library's one-line description
-  QString session_id;   // upper-case hex, empty when the session has none
-  QString serial;       // certificate serial, upper-case hex
-  QString subject;      // one line, "/CN=localhost" form
-  QString issuer;       // one line, same form
-  QDateTime gueltig_ab;   // UTC
-  QDateTime gueltig_bis;  // UTC
-  QString fingerprint;  // SHA-256 of the DER form, upper-case hex with colons ("AB:CD:...")
-  QString pin;          // the same digest, lower-case hex without colons
+  QString session_id;           // upper-case hex, empty when the session has none
+  QString serial;               // certificate serial, upper-case hex
+  QString subject;              // one line, "/CN=localhost" form
+  QString issuer;               // one line, same form
+  QDateTime gueltig_ab;         // UTC
+  QDateTime gueltig_bis;        // UTC
+  QString fingerprint;          // SHA-256 of the DER form, upper-case hex with colons ("AB:CD:...")
+  QString pin;                  // the same digest, lower-case hex without colons
 };
 
 // "ab:CD 12" -> "abcd12"; empty when the text is not 64 hex digits after that.

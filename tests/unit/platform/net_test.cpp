@@ -1,19 +1,17 @@
 // Socket, TLS and DNS against real servers on loopback.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+#include <thread>
+#include <vector>
+
 #include "net_test_util.h"
 #include "platform/net/dns.h"
 #include "platform/net/socket.h"
 #include "tls_test_server.h"
-
-#include <gtest/gtest.h>
-
-#include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <poll.h>
-
-#include <fstream>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -26,14 +24,16 @@ CTestTlsServer::Optionen Plain() {
 }
 
 std::unique_ptr<CTestTlsServer> Server(CTestTlsServer::Optionen opt, CTestTlsServer::Handler h) {
-  auto s = std::make_unique<CTestTlsServer>(TestIdentity().Cert(), TestIdentity().Key(), opt, std::move(h));
+  auto s = std::make_unique<CTestTlsServer>(TestIdentity().Cert(), TestIdentity().Key(), opt,
+                                            std::move(h));
   EXPECT_TRUE(s->Ok());
   return s;
 }
 
 QString Pin() { return QString::fromStdString(TestIdentity().Fingerprint()); }
 
-void Verbinden(CNetSocket& s, const CTestTlsServer& server, const QStringList& pins = {Pin()}, bool tls = true) {
+void Verbinden(CNetSocket& s, const CTestTlsServer& server, const QStringList& pins = {Pin()},
+               bool tls = true) {
   s.Connect(QStringLiteral("127.0.0.1"), server.Port(), CNetIpVersion::ipv4, 5000);
   if (tls) {
     RNetTlsOptions o;
@@ -76,7 +76,11 @@ TEST(NetTls, CertificateCheckDuringHandshake) {
     bool ok;
   } faelle[] = {
       {"pin lower-case", {Pin()}, {}, "localhost", true},
-      {"pin with colons, upper-case, among others", {fremder_pin, pin_gross}, {}, "localhost", true},
+      {"pin with colons, upper-case, among others",
+       {fremder_pin, pin_gross},
+       {},
+       "localhost",
+       true},
       {"pin of another certificate", {fremder_pin}, {}, "localhost", false},
       {"only malformed pins", {"zz"}, {}, "localhost", false},
       {"no pins, self-signed, system store", {}, {}, "localhost", false},
@@ -251,7 +255,8 @@ TEST(NetSocket, WriteToClosedPeerRaisesClosedByPeer) {
 TEST(NetSocket, CloseFromAnotherThreadEndsBlockedRead) {
   for (bool tls : {false, true}) {
     SCOPED_TRACE(tls ? "tls" : "plain");
-    auto server = Server(tls ? CTestTlsServer::Optionen{} : Plain(), [](Verbindung& v) { v.AllesLesen(); });
+    auto server =
+        Server(tls ? CTestTlsServer::Optionen{} : Plain(), [](Verbindung& v) { v.AllesLesen(); });
     for (int runde = 0; runde < 20; ++runde) {
       CNetSocket s;
       Verbinden(s, *server, {Pin()}, tls);
@@ -347,8 +352,9 @@ TEST(NetSocket, ConnectTimeLimitAndCloseDuringConnect) {
   EXPECT_FALSE(s.IsConnected());
 
   std::thread t([&] {
-    EXPECT_THROW(s.Connect(QStringLiteral("127.0.0.1"), backlog.Port(), CNetIpVersion::ipv4, kNetOhneLimit),
-                 ENetNotConnected);
+    EXPECT_THROW(
+        s.Connect(QStringLiteral("127.0.0.1"), backlog.Port(), CNetIpVersion::ipv4, kNetOhneLimit),
+        ENetNotConnected);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   s.Close();
@@ -370,9 +376,11 @@ TEST(NetSocket, ConnectFailures) {
     EXPECT_EQ(e.Klassenname(), QStringLiteral("ENetSocketError"));
     EXPECT_TRUE(e.Meldung().contains(QStringLiteral("111"))) << e.Meldung().toStdString();
   }
-  EXPECT_THROW(s.Connect(QStringLiteral("host.invalid"), 443, CNetIpVersion::ipv4, 2000), ENetResolveError);
+  EXPECT_THROW(s.Connect(QStringLiteral("host.invalid"), 443, CNetIpVersion::ipv4, 2000),
+               ENetResolveError);
   // An IPv4 literal has no IPv6 form.
-  EXPECT_THROW(s.Connect(QStringLiteral("127.0.0.1"), 443, CNetIpVersion::ipv6, 2000), ENetResolveError);
+  EXPECT_THROW(s.Connect(QStringLiteral("127.0.0.1"), 443, CNetIpVersion::ipv6, 2000),
+               ENetResolveError);
   EXPECT_THROW(s.ReadSome(1, 10), ENetNotConnected);
   EXPECT_THROW(s.Write("x"), ENetNotConnected);
 }

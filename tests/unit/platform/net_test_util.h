@@ -1,10 +1,10 @@
 #pragma once
 // Shared pieces of the network tests: one server identity per process and a
 // one-shot signal between the test and a server handler.
-#include "peer/tls_identity.h"
-
 #include <condition_variable>
 #include <mutex>
+
+#include "peer/tls_identity.h"
 
 inline const vsrv::CTlsIdentity& TestIdentity() {
   static const vsrv::CTlsIdentity id = vsrv::CTlsIdentity::Generate();
