@@ -60,6 +60,8 @@ class QZ_Fenster : public CQZScrollbox {
   void SetZoomScale(float x) override;
 
   float QZ_Resize(float breite, float hoehe) override;
+  // Fills the parent, less the top and bottom margins.
+  void FuelleParent();
 
  protected:
   void QZ_PreResize() override;

@@ -125,6 +125,8 @@ class CQZObjCtrl {
   void VKB_RecalcBounds();
   void Navi_Update();
   void Navi_Logout_Update();
+  // The to-top button while the user scrolls the active window.
+  void NaviTopSichtbar(bool sichtbar);
   void Ctrl_CalcDimensions();
 
   // Any thread (read lock).
