@@ -6,6 +6,7 @@
 // A definition is a list of items: 0 window name, 1 type, 2 object name (for
 // every type that makes a control), then the type's own items. The control's
 // name is window name + "_" + object name.
+#include "objects/obj_interfaces.h"
 #include "toolkit/containers.h"
 #include "toolkit/ctrl_bild.h"
 #include "toolkit/ctrl_button.h"
@@ -134,6 +135,8 @@ class QZ_Text : public CQZText, public QZ_Objekt {
  public:
   explicit QZ_Text(QWidget* parent = nullptr);
   ~QZ_Text() override;
+  // The text set (the class name hides the inherited QZ_Text()).
+  CQZCtrl_Text_Props* TextProps() const { return CQZText::QZ_Text(); }
   bool IsTitel = false;
   bool IstTextBreit = false;
   bool InSwitchFeld = false;
@@ -161,9 +164,16 @@ class QZ_Bild : public CQZBild, public QZ_Objekt {
   Q_OBJECT
  public:
   explicit QZ_Bild(QWidget* parent = nullptr);
+  // The picture set (the class name hides the inherited QZ_Bild()).
+  CQZCtrl_Bild_Props* BildProps() const { return CQZBild::QZ_Bild(); }
   bool FSendClick = false;
   QString BildQuelle;
   float BildHoehe = 0;
+  // "KLICKBAR": reacts to the mouse and sends its click; otherwise the mouse
+  // goes through it.
+  void SetKlickbar(bool klickbar);
+  // The click (also the tests'): sends N + "\x02" while its window is valid.
+  void Klick();
 
  protected:
   void mousePressEvent(QMouseEvent* ev) override;
@@ -182,6 +192,8 @@ class QZ_GruppeBox : public CQZKlappbox, public QZ_Objekt {
   CQZContentFlow* Flow() const;
   qint32 ObjBreite = 0;  // in standard object widths; 0: the whole row
   bool IsContainer = false;
+  bool NoHeaderSpace = false;  // no gap below the title
+  void QZ_ApplyChanges() override;
 
  protected:
   void QZ_PreResize() override;
@@ -203,13 +215,15 @@ class QZ_VertGruppeBox : public CQZKlappbox, public QZ_Objekt {
   qint32 ObjBreite = 0;
   bool ObjBreiteSpace = false;
   bool IsContainer = false;
+  bool NoHeaderSpace = false;
+  void QZ_ApplyChanges() override;
 
  protected:
   void QZ_PreResize() override;
 };
 
 // An on/off switch with a label.
-class QZ_Switch : public CQZCtrl_Base, public QZ_Objekt {
+class QZ_Switch : public CQZCtrl_Base, public QZ_Objekt, public IQZObj_SetWert {
   Q_OBJECT
  public:
   explicit QZ_Switch(QWidget* parent = nullptr);
@@ -220,11 +234,14 @@ class QZ_Switch : public CQZCtrl_Base, public QZ_Objekt {
   // "1" or "0" as the switch stands now.
   QString Value() const;
   QString LastValue() const { return last_value; }
+  void QZObj_SetWert(const QString& wert) override { SetValue(wert); }
   CQZSwitch* SwitchCtrl() const { return FSwitch; }
   QWidget* SwitchLayout() const { return switchlayout; }
   QZ_Text* Label() const { return qztxt; }
   // Lays the label, the switch and the own height out (the controller asks).
   void CheckResize();
+  // Takes the label made from the switch's definition (owned by the switch).
+  void SetLabel(QZ_Text* label);
 
   // Called by the parts (and tests): the user's toggle, the focus.
   void Umgeschaltet();
@@ -236,10 +253,11 @@ class QZ_Switch : public CQZCtrl_Base, public QZ_Objekt {
  protected:
   float QZ_DoResize() override;
   void QZ_TeileBenennen() override;
+  bool eventFilter(QObject* watched, QEvent* ev) override;
 
  private:
-  friend class QZ_SwitchBauer;
   void WertSenden(const QString& wert);
+  bool Taste(int key, const QString& zeichen);
 
   QString last_value = QStringLiteral("0");
   QWidget* switchlayout = nullptr;

@@ -694,7 +694,7 @@ void CQZContentFlow::QZ_PreResize() {
     FQZBase.State |= TQZBaseState::tqzbs_needResize;
   }
   const double zoom = QZ_Zoom();
-  FFlowLayout->HGap = FFlowLayout->VGap = 5 * zoom;
+  FFlowLayout->HGap = FFlowLayout->VGap = Abstand * zoom;
   double b = std::trunc((EU_Ctrl_InnenBreite(this, FQZBase.ResizeBreite) - (n - 1) * FFlowLayout->HGap) / n);
   b = std::max(1.0, std::min(b, QZCtrl_FensterWerte().ObjDefWidth * zoom));
   if (static_cast<float>(b) != FObjBreite) {

@@ -285,6 +285,7 @@ class CQZContentFlow : public CQZContent {
   float ObjBreite() const { return FObjBreite; }
   int ObjAnzahl() const { return FObjAnzahl; }
   int AnzCtrlsProZeile = 0;  // own limit of objects per row; 0: none
+  float Abstand = 5.0f;      // gap between objects and between rows
 
  protected:
   void QZ_PreResize() override;
