@@ -74,9 +74,9 @@ bool CDemoApp::OpenSession(CExchange& x, CDemoSession& s) {
          ShowStartWindow(x, s);
 }
 
-bool CDemoApp::OnChange(CExchange&, CDemoSession& s, const std::string& event) {
+bool CDemoApp::OnChange(CExchange& x, CDemoSession& s, const std::string& event) {
   Log("session " + s.id + ": event " + Printable(event, 200));
-  return true;
+  return HandleDemoEvent(x, s, event);
 }
 
 std::string CDemoApp::NotificationAnswer(const std::string&) { return options_.notif_answer; }

@@ -8,6 +8,7 @@
 // New screens go into demo_screens.cpp (what a window shows) and OnChange
 // (what a user action does); the session plumbing here stays as it is.
 #include "peer/channel.h"
+#include "peer/demo_screens.h"
 #include "peer/server.h"
 #include "peer/wire.h"
 
@@ -39,6 +40,7 @@ struct CDemoSession {
   std::string layout;  // the last GET_SETTINGS "RESIZE_INFOS" answer
   long long detached_since_ms = 0;  // 0 while a connection serves it
   std::weak_ptr<CPeerConnection> connection;
+  CDemoScreenState screens;  // served by one connection at a time
 };
 
 class CDemoApp {

@@ -2,21 +2,53 @@
 // What the demo application shows. Each screen is a run of function calls
 // inside one exchange; object definitions are argument lists of the form
 // window, type, name, type-specific items.
+//
+// The start window has a title, texts, a clickable picture, a foldable group
+// box with a counter text and a switch, a frameless group with two buttons
+// and a text field. "Ändern" changes the counter text's text and colours and
+// the button's badge; "Weiter" opens the second window, whose button and
+// back navigation return to the start window.
 #include "peer/channel.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vsrv {
 
 struct CDemoSession;
 
-// Window name of the start window.
+// Window names.
 inline constexpr char kStartFenster[] = "START";
+inline constexpr char kZweitesFenster[] = "ZWEITES";
 
-bool ShowStartWindow(CExchange& x, const CDemoSession& s);
+// What a session's screens remember between events.
+struct CDemoScreenState {
+  int klicks = 0;               // presses of the change button
+  bool schalter = false;        // the switch
+  bool zweites_erstellt = false;
+};
+
+bool ShowStartWindow(CExchange& x, CDemoSession& s);
+
+// Reacts to one user action (the data of an "OC" message, as the client
+// built it: full name + "\x02" [+ value + "\x02"], or "FENSTER:" + window +
+// ":" + key). False when the client went away meanwhile; an event the demo
+// does not know does nothing.
+bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event);
 
 // OBJEKT_ERSTELLEN with one definition.
 bool CreateObject(CExchange& x, const std::vector<std::string>& definition);
+// FENSTER_OBJEKTE_ERSTELLEN: each definition is a list of its own, ended by
+// the info separator (the argument list itself ends its items with 0x03).
+bool CreateObjects(CExchange& x, const std::vector<std::vector<std::string>>& definitions);
+// OBJEKT_AENDERN: window, object and the property list ("NAME" 0x05 value,
+// each ended by the info separator).
+bool ChangeObject(CExchange& x, std::string_view fenster, std::string_view objekt,
+                  const std::vector<std::pair<std::string, std::string>>& eigenschaften);
+
+// The 8-bit wire form of a UTF-8 text (characters up to U+00FF; others
+// become "?").
+std::string Latin1(std::string_view utf8);
 
 }  // namespace vsrv

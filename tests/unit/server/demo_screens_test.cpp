@@ -1,0 +1,266 @@
+// The demo application's screens as the client meets them on the wire: the
+// definitions it sends must be what the client's object types read, and each
+// user action must bring the calls that change the screen.
+#include "peer/demo_app.h"
+#include "peer/wire.h"
+#include "server_test_support.h"
+
+#include <map>
+#include <regex>
+#include <set>
+
+namespace {
+
+using namespace vsrv;
+using namespace vsrv_test;
+
+struct Aufruf {
+  std::string name;
+  std::vector<std::string> items;  // the argument list
+};
+
+// Items of a nested list (a definition in a batch, a property list): the
+// list's last byte is its separator.
+std::vector<std::string> Liste(const std::string& s) { return SplitList(s); }
+
+// Least number of definition items per type (items 0 and 1 included).
+const std::map<std::string, std::size_t> kMinItems = {
+    {"GRUPPE", 2},  {"GRUPPEBOX", 6},  {"GRUPPEBOX_ENDE", 2}, {"TEXT", 9}, {"TITEL", 9},
+    {"TEXT_FELD", 9}, {"BUTTON", 10}, {"BILD", 5},           {"SWITCH", 9},
+};
+
+bool IstBezeichner(const std::string& n) {
+  static const std::regex re("^[A-Za-z_][A-Za-z0-9_]*$");
+  return std::regex_match(n, re);
+}
+
+// A UTF-8 sequence for a character in U+0080..U+00FF: the text was not put
+// into the 8-bit wire form.
+bool HatUtf8(const std::string& s) {
+  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const auto d = static_cast<unsigned char>(s[i + 1]);
+    if ((c == 0xC2 || c == 0xC3) && (d & 0xC0) == 0x80) return true;
+  }
+  return false;
+}
+
+// Checks a batch of definitions for one window as the client's object types
+// read them; returns the definitions by object name.
+std::map<std::string, std::vector<std::string>> PruefeDefinitionen(const Aufruf& batch,
+                                                                   const std::string& fenster) {
+  std::map<std::string, std::vector<std::string>> objekte;
+  EXPECT_EQ(batch.name, "FENSTER_OBJEKTE_ERSTELLEN");
+  bool gruppe_offen = false;
+  for (const std::string& item : batch.items) {
+    SCOPED_TRACE(Printable(item));
+    const std::vector<std::string> d = Liste(item);
+    if (d.size() < 2) {
+      ADD_FAILURE() << "definition without a type";
+      continue;
+    }
+    EXPECT_EQ(d[0], fenster);
+    const auto min = kMinItems.find(d[1]);
+    if (min == kMinItems.end()) {
+      ADD_FAILURE() << "unknown type " << d[1];
+      continue;
+    }
+    if (d.size() < min->second) {
+      ADD_FAILURE() << "too few items for " << d[1];
+      continue;
+    }
+    for (const std::string& i : d) EXPECT_FALSE(HatUtf8(i)) << Printable(i);
+    if (d[1] == "GRUPPEBOX") {
+      EXPECT_FALSE(gruppe_offen) << "group boxes do not nest";
+      gruppe_offen = true;
+      EXPECT_TRUE(d[5] == "1" || d[5] == "0");
+    }
+    if (d[1] == "GRUPPEBOX_ENDE") {
+      EXPECT_TRUE(gruppe_offen);
+      gruppe_offen = false;
+    }
+    if (min->second > 2) {
+      EXPECT_TRUE(IstBezeichner(fenster + "_" + d[2])) << d[2];
+      EXPECT_TRUE(objekte.emplace(d[2], d).second) << "duplicate " << d[2];
+    }
+  }
+  EXPECT_FALSE(gruppe_offen);
+  return objekte;
+}
+
+std::map<std::string, std::string> Eigenschaften(const Aufruf& a) {
+  std::map<std::string, std::string> out;
+  if (a.items.size() < 3) return out;
+  for (const std::string& p : Liste(a.items[2])) {
+    const std::size_t t = p.find('\x05');
+    if (t == std::string::npos) out[""] = p;
+    else out[p.substr(0, t)] = p.substr(t + 1);
+  }
+  return out;
+}
+
+bool IstFarbe(const std::string& f) {
+  static const std::regex re("^\\d{3} \\d{3} \\d{3}$");
+  return f == "TRANSP" || std::regex_match(f, re);
+}
+
+class DemoScreensTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    app_ = std::make_unique<CDemoApp>(*server_, CDemoOptions{});
+    server_->SetHandler([this](std::shared_ptr<CPeerConnection> c) { app_->Serve(std::move(c)); });
+    ASSERT_TRUE(c_.Connect(server_->SessionPort(3)));
+    start_ = Austausch("INIT\x02vindra_app\x02");
+  }
+  void TearDown() override {
+    c_.Close();
+    server_->Stop();
+    app_.reset();
+  }
+  // Sends a message and answers every call of the exchange with "OK";
+  // returns the calls, the last one named "END" with the end message.
+  std::vector<Aufruf> Austausch(const std::string& nachricht) {
+    std::vector<Aufruf> calls;
+    EXPECT_TRUE(c_.Send(nachricht));
+    for (;;) {
+      const auto m = c_.Read();
+      if (!m) {
+        ADD_FAILURE() << "no end of the exchange";
+        return calls;
+      }
+      if (m->rfind("FUNK\x02", 0) != 0) {
+        calls.push_back({"END", {*m}});
+        return calls;
+      }
+      const std::vector<std::string> f = SplitList(*m);
+      Aufruf a;
+      a.name = f.size() > 1 ? f[1] : "";
+      if (f.size() > 2) a.items = SplitList(f[2]);
+      calls.push_back(a);
+      EXPECT_TRUE(c_.Send("FUNK\x02" + a.name + "\x02OK\x02"));
+    }
+  }
+  std::vector<Aufruf> Ereignis(const std::string& daten) { return Austausch("OC\x02" + daten + "\x02"); }
+  static std::vector<std::string> Namen(const std::vector<Aufruf>& calls) {
+    std::vector<std::string> n;
+    for (const Aufruf& a : calls) n.push_back(a.name);
+    return n;
+  }
+
+  std::unique_ptr<CDemoApp> app_;
+  CTestClient c_;
+  std::vector<Aufruf> start_;
+};
+
+TEST_F(DemoScreensTest, StartWindowIsBuiltFromWellFormedDefinitionsAndShown) {
+  std::vector<Aufruf> fenster;
+  for (const Aufruf& a : start_)
+    if (a.name.rfind("FENSTER_", 0) == 0) fenster.push_back(a);
+  ASSERT_EQ(Namen(fenster), (std::vector<std::string>{"FENSTER_ERSTELLEN", "FENSTER_OBJEKTE_ERSTELLEN",
+                                                      "FENSTER_ANZEIGEN"}));
+  EXPECT_EQ(fenster[0].items, (std::vector<std::string>{"START", "vindra Demo", "NOCLOSE"}));
+  EXPECT_EQ(fenster[2].items, (std::vector<std::string>{"START"}));
+  EXPECT_EQ(start_.back().items[0], "Ign\x02");
+
+  const auto objekte = PruefeDefinitionen(fenster[1], "START");
+  std::multiset<std::string> typen;
+  for (const auto& [name, d] : objekte) typen.insert(d[1]);
+  for (const char* t : {"TITEL", "TEXT", "BILD", "GRUPPEBOX", "SWITCH", "BUTTON", "TEXT_FELD"})
+    EXPECT_TRUE(typen.count(t)) << t;
+  EXPECT_EQ(typen.count("BUTTON"), 2u);
+  EXPECT_EQ(objekte.at("logo")[4], "KLICKBAR");
+  EXPECT_EQ(objekte.at("gruppe_status")[4], "Status");  // a title with a fold button
+  EXPECT_EQ(objekte.at("schalter")[8], "N");
+  EXPECT_NE(objekte.at("zaehler")[3].find("gedr\xFC" "ckt"), std::string::npos);
+}
+
+TEST_F(DemoScreensTest, ChangeButtonChangesTextColoursAndBadgeOnEveryPress) {
+  std::vector<std::map<std::string, std::string>> texte;
+  for (int n = 1; n <= 2; ++n) {
+    const auto calls = Ereignis("START_btn_aendern\x02");
+    ASSERT_EQ(Namen(calls), (std::vector<std::string>{"OBJEKT_AENDERN", "OBJEKT_AENDERN", "END"}));
+    EXPECT_EQ(calls[0].items[0], "START");
+    EXPECT_EQ(calls[0].items[1], "zaehler");
+    const auto p = Eigenschaften(calls[0]);
+    EXPECT_EQ(p.size(), 3u);
+    EXPECT_TRUE(IstFarbe(p.at("TEXTFARBE"))) << p.at("TEXTFARBE");
+    EXPECT_TRUE(IstFarbe(p.at("BACKFARBE"))) << p.at("BACKFARBE");
+    texte.push_back(p);
+    EXPECT_EQ(calls[1].items[1], "btn_aendern");
+    EXPECT_EQ(Eigenschaften(calls[1]), (std::map<std::string, std::string>{{"BADGE", std::to_string(n)}}));
+  }
+  EXPECT_NE(texte[0].at("INHALT"), texte[1].at("INHALT"));
+  EXPECT_NE(texte[1].at("INHALT").find("2-mal"), std::string::npos);
+  EXPECT_NE(texte[0].at("TEXTFARBE"), texte[1].at("TEXTFARBE"));
+  EXPECT_NE(texte[0].at("BACKFARBE"), texte[1].at("BACKFARBE"));
+}
+
+TEST_F(DemoScreensTest, SecondWindowOpensOnceAndBothWaysBackReturnToStart) {
+  auto calls = Ereignis("START_btn_weiter\x02");
+  ASSERT_EQ(Namen(calls), (std::vector<std::string>{"FENSTER_ERSTELLEN", "FENSTER_OBJEKTE_ERSTELLEN",
+                                                    "FENSTER_ANZEIGEN", "END"}));
+  ASSERT_GE(calls[0].items.size(), 2u);
+  EXPECT_EQ(calls[0].items[0], "ZWEITES");
+  // The back button of the navigation bar is allowed.
+  EXPECT_TRUE(calls[0].items.size() < 3 || calls[0].items[2].find("NOCLOSE") == std::string::npos);
+  const auto objekte = PruefeDefinitionen(calls[1], "ZWEITES");
+  ASSERT_TRUE(objekte.count("btn_zurueck"));
+  EXPECT_EQ(objekte.at("btn_zurueck")[1], "BUTTON");
+  EXPECT_EQ(calls[2].items, (std::vector<std::string>{"ZWEITES"}));
+
+  const std::vector<std::string> zum_start{"FENSTER_ANZEIGEN", "END"};
+  calls = Ereignis("ZWEITES_btn_zurueck\x02");
+  EXPECT_EQ(Namen(calls), zum_start);
+  EXPECT_EQ(calls[0].items, (std::vector<std::string>{"START"}));
+
+  // The window exists now: it is only shown again.
+  calls = Ereignis("START_btn_weiter\x02");
+  EXPECT_EQ(Namen(calls), (std::vector<std::string>{"FENSTER_ANZEIGEN", "END"}));
+  EXPECT_EQ(calls[0].items, (std::vector<std::string>{"ZWEITES"}));
+
+  // Back from the navigation bar, also when sent again after a reconnect.
+  calls = Ereignis("FENSTER:ZWEITES:*NAVI:BACK");
+  EXPECT_EQ(Namen(calls), zum_start);
+  EXPECT_EQ(calls[0].items, (std::vector<std::string>{"START"}));
+  calls = Austausch("REPEAT\x02OC\x02" "FENSTER:ZWEITES:*NAVI:BACK\x02");
+  EXPECT_EQ(Namen(calls), zum_start);
+}
+
+TEST_F(DemoScreensTest, SwitchPictureAndOtherEvents) {
+  struct Fall {
+    std::string daten;
+    std::string objekt;  // empty: the exchange only ends
+    std::string inhalt_enthaelt;
+  };
+  const std::vector<Fall> faelle = {
+      {"START_schalter\x02" "1\x02", "schalter_info", " an."},
+      {"START_schalter\x02" "0\x02", "schalter_info", " aus."},
+      {"START_logo\x02", "info", "Bild"},
+      {"START_gruppe_status\x02" "0\x02", "", ""},
+      {"FENSTER:START:*FTASTE:F5@", "", ""},
+      {"FENSTER:ZWEITES", "", ""},
+      {"UNBEKANNT_x\x02", "", ""},
+      {"START_\x02", "", ""},
+      {"\x02", "", ""},
+      {"START_info\x03" "CLICK\x03", "", ""},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(Printable(f.daten));
+    const auto calls = Ereignis(f.daten);
+    if (f.objekt.empty()) {
+      EXPECT_EQ(Namen(calls), (std::vector<std::string>{"END"}));
+      continue;
+    }
+    ASSERT_EQ(Namen(calls), (std::vector<std::string>{"OBJEKT_AENDERN", "END"}));
+    EXPECT_EQ(calls[0].items[0], "START");
+    EXPECT_EQ(calls[0].items[1], f.objekt);
+    const auto p = Eigenschaften(calls[0]);
+    EXPECT_NE(p.at("INHALT").find(f.inhalt_enthaelt), std::string::npos) << p.at("INHALT");
+    if (p.count("BACKFARBE")) {
+      EXPECT_TRUE(IstFarbe(p.at("BACKFARBE")));
+    }
+  }
+}
+
+}  // namespace
