@@ -41,8 +41,13 @@ class CQZObjNamen : public QObject {
 
 CQZObjNamen* Namen(QZ_Fenster* fenster) {
   QObject* inhalt = fenster->Inhalt() ? static_cast<QObject*>(fenster->Inhalt()) : fenster;
-  auto* n = inhalt->findChild<CQZObjNamen*>(QString(), Qt::FindDirectChildrenOnly);
-  if (!n) n = new CQZObjNamen(inhalt);
+  // Kept as a property: a lookup among the content's children would cost a
+  // walk over every object of a window placed by coordinates.
+  auto* n = dynamic_cast<CQZObjNamen*>(inhalt->property("qz_objnamen").value<QObject*>());
+  if (!n) {
+    n = new CQZObjNamen(inhalt);
+    inhalt->setProperty("qz_objnamen", QVariant::fromValue<QObject*>(n));
+  }
   return n;
 }
 
