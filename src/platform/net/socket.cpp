@@ -422,16 +422,19 @@ void CNetSocket::Connect(const QString& host, quint16 port, CNetIpVersion ip, in
       socklen_t len = sizeof peer;
       if (::getpeername(s_->fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
         char buf[INET6_ADDRSTRLEN] = {};
+        quint16 peer_port;
         if (peer.ss_family == AF_INET6) {
           auto* a6 = reinterpret_cast<sockaddr_in6*>(&peer);
           inet_ntop(AF_INET6, &a6->sin6_addr, buf, sizeof buf);
-          s_->peer_port = ntohs(a6->sin6_port);
+          peer_port = ntohs(a6->sin6_port);
         } else {
           auto* a4 = reinterpret_cast<sockaddr_in*>(&peer);
           inet_ntop(AF_INET, &a4->sin_addr, buf, sizeof buf);
-          s_->peer_port = ntohs(a4->sin_port);
+          peer_port = ntohs(a4->sin_port);
         }
+        std::lock_guard<std::mutex> lock(s_->m);
         s_->peer_adresse = QString::fromLatin1(buf);
+        s_->peer_port = peer_port;
       }
     });
   }
