@@ -126,24 +126,52 @@ TEST(NetTls, PinMismatchMessageNamesTheFingerprint) {
   }
 }
 
+// A client of our own that allows old versions: proves the server below
+// really speaks the version it is limited to.
+int AlteVersionAushandeln(quint16 port) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_security_level(ctx, 0);
+  SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
+  SSL_CTX_set_min_proto_version(ctx, TLS1_VERSION);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  int version = 0;
+  SSL* ssl = SSL_new(ctx);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    SSL_set_fd(ssl, fd);
+    if (SSL_connect(ssl) == 1) version = SSL_version(ssl);
+  }
+  SSL_free(ssl);
+  ::close(fd);
+  SSL_CTX_free(ctx);
+  return version;
+}
+
 TEST(NetTls, OldProtocolOnlyServerIsRefused) {
   for (int version : {TLS1_VERSION, TLS1_1_VERSION}) {
+    SCOPED_TRACE(version);
     CTestTlsServer::Optionen o;
     o.min_version = TLS1_VERSION;
     o.max_version = version;
     auto server = Server(o, [](Verbindung& v) { v.AllesLesen(); });
+    ASSERT_EQ(AlteVersionAushandeln(server->Port()), version);
     CNetSocket s;
     try {
       Verbinden(s, *server);
       s.Write("hallo");
-      ADD_FAILURE() << "handshake with TLS version " << version << " succeeded";
+      ADD_FAILURE() << "handshake succeeded";
     } catch (const ENetCertRejected&) {
       ADD_FAILURE() << "refused for the certificate, not the version";
     } catch (const ENetTlsError& e) {
       EXPECT_EQ(e.Klassenname(), QStringLiteral("ENetTlsError"));
+      EXPECT_FALSE(s.IsConnected());
     }
     server->Stop();
     EXPECT_EQ(server->AppBytes(), 0u);
+    EXPECT_EQ(server->Handshakes(), 1);  // only the old-version client above
   }
 }
 
