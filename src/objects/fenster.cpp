@@ -107,7 +107,7 @@ float QZ_Fenster::QZ_Resize(float breite, float hoehe) {
 bool QZ_Fenster::WirdGeloescht() const {
   CQZObjCtrl* c = CQZObjCtrl::Instance();
   if (!c) return FDeleting;
-  QReadLocker g(&c->Lock());
+  CQZLeseSperre g(c->Lock());
   return FDeleting;
 }
 
@@ -117,7 +117,7 @@ void QZ_Fenster::SetWirdGeloescht(bool v) {
     FDeleting = v;
     return;
   }
-  QWriteLocker g(&c->Lock());
+  CQZSchreibSperre g(c->Lock());
   FDeleting = v;
 }
 

@@ -46,6 +46,40 @@ const QStringList kPrefixe = {QStringLiteral("FENSTER_"), QStringLiteral("OBJEKT
 
 const RQZObjMetriken& QZObj_Metriken() { return g_metriken; }
 
+// ------------------------------------------------------------------ lock
+
+namespace {
+// Reads a thread took while it held the write lock (they do not touch the
+// underlying lock).
+thread_local int t_lesen_im_schreiben = 0;
+}  // namespace
+
+void CQZObjCtrlLock::LockRead() {
+  if (FWriter.load() == std::this_thread::get_id()) {
+    ++t_lesen_im_schreiben;
+    return;
+  }
+  FLock.lockForRead();
+}
+
+void CQZObjCtrlLock::UnlockRead() {
+  if (t_lesen_im_schreiben > 0) {
+    --t_lesen_im_schreiben;
+    return;
+  }
+  FLock.unlock();
+}
+
+void CQZObjCtrlLock::LockWrite() {
+  FLock.lockForWrite();
+  if (FWriteDepth++ == 0) FWriter.store(std::this_thread::get_id());
+}
+
+void CQZObjCtrlLock::UnlockWrite() {
+  if (--FWriteDepth == 0) FWriter.store(std::thread::id());
+  FLock.unlock();
+}
+
 // ------------------------------------------------------------------ lifecycle
 
 CQZObjCtrl::CQZObjCtrl(QWidget* parent, RQZObjCtrl_Rueckrufe rueckrufe)
@@ -106,7 +140,7 @@ void CQZObjCtrl::SetRueckrufe(RQZObjCtrl_Rueckrufe rueckrufe) {
 
 void CQZObjCtrl::Reset() {
   QZJumpMark mark(kKlasse + "Reset");
-  QWriteLocker g(&FLock);
+  CQZSchreibSperre g(FLock);
   OC_ResetQueue();
   if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
   EU_VKB_Verbergen();
@@ -166,7 +200,7 @@ QString CQZObjCtrl::Fenster_Erstellen(const QStringList& args) {
   const QString name = args.value(0);
   if (Fenster_Index(name) >= 0) return "FEHLER:Fenster" + Quote(name) + " existiert bereits!";
   auto* f = new QZ_Fenster(name, args.value(1), args.value(2), FParent);
-  QWriteLocker g(&FLock);
+  CQZSchreibSperre g(FLock);
   FWindow_Liste.push_back(f);
   return QStringLiteral("OK");
 }
@@ -217,7 +251,7 @@ void CQZObjCtrl::Fenster_LoeschenIdx(int idx) {
   }
   const QString name = f->Name();
   {
-    QWriteLocker g(&FLock);
+    CQZSchreibSperre g(FLock);
     FWindow_Liste.erase(FWindow_Liste.begin() + idx);
   }
   if (VKB_Window == f) VKB_Window = nullptr;
@@ -298,29 +332,29 @@ QString CQZObjCtrl::Fenster_Objekte_Erstellen(const QStringList& items) {
 // ------------------------------------------------------------------ active window
 
 void CQZObjCtrl::SetActiveWindow(QZ_Fenster* fenster) {
-  QWriteLocker g(&FLock);
+  CQZSchreibSperre g(FLock);
   if (Window_Aktiv) FZuvorName = Window_Aktiv->Name();
   Window_Aktiv = fenster;
   FAktivName = fenster ? fenster->Name() : QStringLiteral("-");
 }
 
 QZ_Fenster* CQZObjCtrl::GetActiveWindow() const {
-  QReadLocker g(&FLock);
+  CQZLeseSperre g(FLock);
   return Window_Aktiv;
 }
 
 QString CQZObjCtrl::Fenster_Aktiv_Name() const {
-  QReadLocker g(&FLock);
+  CQZLeseSperre g(FLock);
   return Window_Aktiv ? Window_Aktiv->Name() : QStringLiteral("- kein aktives Fenster -");
 }
 
 QString CQZObjCtrl::Fenster_Zuvor_Name() const {
-  QReadLocker g(&FLock);
+  CQZLeseSperre g(FLock);
   return FZuvorName;
 }
 
 int CQZObjCtrl::Fenster_Index(const QString& name) const {
-  QReadLocker g(&FLock);
+  CQZLeseSperre g(FLock);
   for (size_t i = 0; i < FWindow_Liste.size(); ++i)
     if (FWindow_Liste[i]->objectName() == name) return static_cast<int>(i);
   return -1;
@@ -346,6 +380,9 @@ void CQZObjCtrl::Window_Hide() {
   SetActiveWindow(nullptr);
   if (f) {
     f->Fenster_Save();
+    // The focus must not stay on a control nobody sees (keys would reach it).
+    if (QWidget* fokus = QApplication::focusWidget())
+      if (f->isAncestorOf(fokus)) fokus->clearFocus();
     f->hide();
   }
   if (FRR.NaviSetzen) FRR.NaviSetzen(RQZNaviZustand());

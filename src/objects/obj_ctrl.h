@@ -18,11 +18,52 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class IQZSendeVorgang;
+
+// Multi-reader/single-writer lock whose writer may re-enter it, also for
+// reading (the controller's calls nest: Reset holds it while deleting
+// windows, which read the active window). QReadWriteLock alone does not let
+// its writer read.
+class CQZObjCtrlLock {
+ public:
+  void LockRead();
+  void UnlockRead();
+  void LockWrite();
+  void UnlockWrite();
+
+ private:
+  QReadWriteLock FLock{QReadWriteLock::Recursive};
+  std::atomic<std::thread::id> FWriter{};
+  int FWriteDepth = 0;  // only the writer touches it
+};
+
+class CQZLeseSperre {
+ public:
+  explicit CQZLeseSperre(CQZObjCtrlLock& l) : FL(l) { FL.LockRead(); }
+  ~CQZLeseSperre() { FL.UnlockRead(); }
+  CQZLeseSperre(const CQZLeseSperre&) = delete;
+  CQZLeseSperre& operator=(const CQZLeseSperre&) = delete;
+
+ private:
+  CQZObjCtrlLock& FL;
+};
+
+class CQZSchreibSperre {
+ public:
+  explicit CQZSchreibSperre(CQZObjCtrlLock& l) : FL(l) { FL.LockWrite(); }
+  ~CQZSchreibSperre() { FL.UnlockWrite(); }
+  CQZSchreibSperre(const CQZSchreibSperre&) = delete;
+  CQZSchreibSperre& operator=(const CQZSchreibSperre&) = delete;
+
+ private:
+  CQZObjCtrlLock& FL;
+};
 
 // Horizontal gap between objects.
 inline constexpr float kQZObjAbstand = 5.0f;
@@ -174,7 +215,7 @@ class CQZObjCtrl {
 
   // The lock over the active window and the windows' deletion flags; its
   // writer may re-enter.
-  QReadWriteLock& Lock() const { return FLock; }
+  CQZObjCtrlLock& Lock() const { return FLock; }
 
   // Progress status of object creation (tests).
   double CreateTickCheck() const { return create_tick_check; }
@@ -194,7 +235,7 @@ class CQZObjCtrl {
 
   QWidget* FParent = nullptr;
   RQZObjCtrl_Rueckrufe FRR;
-  mutable QReadWriteLock FLock{QReadWriteLock::Recursive};
+  mutable CQZObjCtrlLock FLock;
 
   QRectF VKB_Bounds;
   bool VKB_NeedOffsetChange = false;
