@@ -170,7 +170,8 @@ void CTCP_vindra_Client::SendPingNow() { ping_timer_->SendPingNow(); }
 
 void CTCP_vindra_Client::EmpfangLeeren() {
   std::lock_guard g(empfang_lock_);
-  empfang_.Leeren();
+  empfang_.clear();
+  empfang_pos_ = empfang_gesucht_ = 0;
 }
 
 void CTCP_vindra_Client::Schreiben(const QByteArray& daten) { client_->WriteBytes(daten); }
@@ -194,7 +195,13 @@ CTCP_vindra_Client::LeseStatus CTCP_vindra_Client::Lesen(int timeout_ms, int max
     return LeseStatus::Fehler;
   }
   std::lock_guard g(empfang_lock_);
-  if (!empfang_.Anhaengen(daten)) {
+  if (empfang_pos_ > 0 && empfang_pos_ >= empfang_.size() / 2) {
+    empfang_.remove(0, empfang_pos_);
+    empfang_pos_ = 0;
+  }
+  empfang_.append(daten);
+  if (empfang_.size() - empfang_pos_ > kNachrichtMax &&
+      empfang_.indexOf('\x01', empfang_pos_ + empfang_gesucht_) < 0) {
     fehler.klasse = QStringLiteral("EQZFehler");
     fehler.meldung = QStringLiteral("Nachricht ohne Ende überschreitet die Höchstgröße");
     return LeseStatus::Fehler;
@@ -203,9 +210,21 @@ CTCP_vindra_Client::LeseStatus CTCP_vindra_Client::Lesen(int timeout_ms, int max
   return LeseStatus::Daten;
 }
 
-bool CTCP_vindra_Client::NaechsteNachricht(QString& nachricht) {
+bool CTCP_vindra_Client::NaechsteNachricht(QByteArray& nachricht) {
   std::lock_guard g(empfang_lock_);
-  return empfang_.Naechste(nachricht);
+  const qsizetype ende = empfang_.indexOf('\x01', empfang_pos_ + empfang_gesucht_);
+  if (ende < 0) {
+    empfang_gesucht_ = empfang_.size() - empfang_pos_;
+    return false;
+  }
+  nachricht = empfang_.mid(empfang_pos_, ende - empfang_pos_);
+  empfang_pos_ = ende + 1;
+  empfang_gesucht_ = 0;
+  if (empfang_pos_ == empfang_.size()) {
+    empfang_.resize(0);  // keeps the capacity for the next reads
+    empfang_pos_ = 0;
+  }
+  return true;
 }
 
 QString CTCP_vindra_Client::ZertifikatFingerprint() const { return client_->SSLInfo().x509_fingerprint; }
@@ -411,15 +430,20 @@ void CTCP_vindra_Client::Reset() {
   if (!sec.isEmpty() && GetTcpConnected(CTCP_vindra_Send_Typ::tstRelease)) {
     {
       std::unique_lock g(ClientLock);
-      CurrentActiveVorgang = nullptr;
       CVar.IsTCPFunkProcessing = false;
     }
+    // One TLS session serves one thread at a time: RELEASE is not written
+    // while another operation still reads. With the program ending that
+    // operation gives the slot up within a second; RELEASE waits for it
+    // (SlotNehmen) and is left out when it does not come.
+    bool gesendet = false;
     try {
       CTCP_vindra_SendeVorgang release(*this, QStringLiteral("RELEASE"), CTCP_vindra_Send_Typ::tstRelease, true);
+      gesendet = release.Ergebnis();
     } catch (...) {
       QZLogException(QStringLiteral("TCP"), kKlasse + ".Reset", QZException_Aktuell(), false);
     }
-    Schlafen(1000);
+    if (gesendet) Schlafen(1000);
   }
   Disconnect();
   QZTask_WarteAufEnde(FStartTask, 500);

@@ -49,6 +49,8 @@ class CTCP_vindra_Client {
  public:
   static constexpr int kCommIdMax = 999999;
   static constexpr int kConnectTimeout = 3;  // seconds per connection try
+  // A message that grows beyond this without its end is not our protocol.
+  static constexpr qsizetype kNachrichtMax = qsizetype(256) * 1024 * 1024;
 
   CTCP_vindra_Client();
   ~CTCP_vindra_Client();
@@ -97,8 +99,9 @@ class CTCP_vindra_Client {
   // Up to `max` bytes that arrive within `timeout_ms` into the receive
   // buffer of the connection; `gelesen` counts them.
   LeseStatus Lesen(int timeout_ms, int max, qint64& gelesen, LeseFehler& fehler);
-  // The next whole message of the receive buffer (bytes after it wait).
-  bool NaechsteNachricht(QString& nachricht);
+  // The next whole message of the receive buffer, without its end (bytes
+  // after it wait).
+  bool NaechsteNachricht(QByteArray& nachricht);
   // Fingerprint (SHA-256) and serial of the server certificate as the
   // connection reports them.
   QString ZertifikatFingerprint() const;
@@ -130,5 +133,7 @@ class CTCP_vindra_Client {
   // Bytes read but not yet taken: they belong to the connection, not to the
   // operation that read them.
   std::mutex empfang_lock_;
-  CQZTcpEmpfang empfang_;
+  QByteArray empfang_;
+  qsizetype empfang_pos_ = 0;      // start of the next message
+  qsizetype empfang_gesucht_ = 0;  // bytes from empfang_pos_ known to hold no end
 };

@@ -60,6 +60,22 @@ double FortschrittVerzoegerung() { return QZMain_GetStatus().text.isEmpty() ? 3.
 
 QString Kurz(const QString& text) { return text.size() > 300 ? text.left(300) + "..." : text; }
 
+// A secure id the server hands over (reconnect confirmation, TCP_RECONNECT
+// setting) is registered as a secret before the message reaches a log line.
+void GeheimnisMerken(const QString& nachricht) {
+  const QString ok = QStringLiteral("RECONNECT") + QChar(kTcpFeld) + "OK" + QChar(kTcpFeld);
+  if (nachricht.startsWith(ok)) {
+    QZDebug_RegisterSecret(nachricht.mid(ok.size()));
+    return;
+  }
+  const QString set = QStringLiteral("FUNK") + QChar(kTcpFeld) + "SET_SETTINGS" + QChar(kTcpFeld);
+  if (!nachricht.startsWith(set) || !nachricht.contains(QLatin1String("TCP_RECONNECT"))) return;
+  const QStringList felder = ListeAufteilen(nachricht);
+  if (felder.size() != 3 || felder[2].startsWith(QLatin1String(kQZComp))) return;
+  const QStringList args = ListeAufteilen(felder[2]);
+  if (args.value(0) == QLatin1String("TCP_RECONNECT")) QZDebug_RegisterSecret(args.value(3));
+}
+
 QString ZertifikatBereinigt(QString wert) {
   wert.remove(u':');
   wert.remove(u' ');
@@ -137,9 +153,9 @@ QString CTCP_vindra_SendeVorgang::StreamDateiUebernehmen() {
 
 bool CTCP_vindra_SendeVorgang::SlotNehmen(bool warten) {
   const bool release = send_type == CTCP_vindra_Send_Typ::tstRelease;
-  // RELEASE comes from Reset, which cleared the slot just before: it waits
-  // only a short while, so the main thread can never hang here.
-  int release_rest = 1000;
+  // RELEASE comes from Reset on the main thread: it waits for a reading
+  // operation to give the slot up, but never without end.
+  int release_rest = 2500;
   for (;;) {
     if (client_.SetActiveVorgang(this, true)) return true;
     if (!warten) return false;
@@ -389,7 +405,10 @@ bool CTCP_vindra_SendeVorgang::Schreiben(const QString& text, bool stream) {
       } else {
         const QByteArray bytes = file_stream->read(qMin<qint64>(b, total - p));
         if (bytes.isEmpty()) throw EQZFehler("Upload-Datei lässt sich nicht lesen: " + file_stream->errorString());
-        block = QByteArrayLiteral("FILESEND_DATEN:") + Text_Bytes(QZBase64_EncodeBytes(bytes)) + '\x01';
+        // Standard alphabet with padding, as QZBase64_EncodeBytes, straight into bytes.
+        const QByteArray b64 = bytes.toBase64();
+        block.reserve(15 + b64.size() + 1);
+        block.append("FILESEND_DATEN:", 15).append(b64).append('\x01');
         nutz = bytes.size();
       }
     } else {
@@ -453,7 +472,7 @@ void CTCP_vindra_SendeVorgang::Fortschritt_Ende() {
 
 // ------------------------------------------------------------------ tcp_read
 
-bool CTCP_vindra_SendeVorgang::NachrichtLesen(QString& nachricht, double& start, double limit) {
+bool CTCP_vindra_SendeVorgang::NachrichtLesen(QByteArray& nachricht, double& start, double limit) {
   const QString routine = kKlasse + ".tcp_read";
   qint64 empfangen = 0;
   double mess_start = Sekundenzaehler();
@@ -511,12 +530,30 @@ bool CTCP_vindra_SendeVorgang::NachrichtLesen(QString& nachricht, double& start,
   return true;
 }
 
-CTCP_vindra_SendeVorgang::Strom CTCP_vindra_SendeVorgang::DownloadNachricht(const QString& nachricht) {
+CTCP_vindra_SendeVorgang::Strom CTCP_vindra_SendeVorgang::DownloadNachricht(const QByteArray& roh,
+                                                                           QString& nachricht) {
   const bool offen = file_stream_type == CTCP_vindra_FileStream_Typ::tfstDownload && file_stream;
   const bool upload = file_stream_type == CTCP_vindra_FileStream_Typ::tfstUpload;
-  if (!offen && (upload || read_Paket_Size != 0 || !nachricht.startsWith(QLatin1String("FILESEND"))))
+  if (!offen && (upload || read_Paket_Size != 0 || !roh.startsWith("FILESEND"))) {
+    nachricht = QString::fromLatin1(roh);
     return Strom::KeinStrom;
-
+  }
+  if (offen && roh.startsWith("FILESEND_DATEN") && roh.size() > 15) {
+    // The bulk of a download: item 1 of the list (its separator is the last
+    // byte) decoded straight from the received bytes.
+    const char trenner = roh.back();
+    const qsizetype a = roh.indexOf(trenner);
+    const qsizetype b = a < 0 ? -1 : roh.indexOf(trenner, a + 1);
+    if (a == 14 && b > a) {
+      const QByteArrayView b64(roh.constData() + a + 1, b - a - 1);
+      auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(b64.data(), b64.size()),
+                                              QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+      if (b64.size() % 4 == 0 && r.decodingStatus == QByteArray::Base64DecodingStatus::Ok &&
+          file_stream->write(r.decoded) == r.decoded.size())
+        return Strom::Weiter;
+    }
+  }
+  nachricht = QString::fromLatin1(roh);
   const QString routine = kKlasse + ".tcp_read";
   auto ungueltig = [&] {
     QZDebug_Log(QStringLiteral("TCP"), routine, QStringLiteral("**R FILESEND !Ungültige Daten erhalten!"));
@@ -579,11 +616,12 @@ bool CTCP_vindra_SendeVorgang::tcp_read() {
                                                                           : kLeseZeitlimit;
   double start = Sekundenzaehler();
   QString nachricht;
+  QByteArray roh;
   for (;;) {
     nachricht.clear();
-    const bool ok = NachrichtLesen(nachricht, start, limit);
+    const bool ok = NachrichtLesen(roh, start, limit);
     if (ok) {
-      const Strom s = DownloadNachricht(nachricht);
+      const Strom s = DownloadNachricht(roh, nachricht);
       if (s == Strom::Weiter) {
         start = Sekundenzaehler();
         continue;
@@ -603,6 +641,7 @@ bool CTCP_vindra_SendeVorgang::tcp_read() {
       return false;
     }
 
+    GeheimnisMerken(nachricht);
     if (send_type == CTCP_vindra_Send_Typ::tstReconnect) {
       QZDebug_Log(QStringLiteral("TCP"), routine, "<-S (REC) " + Kurz(nachricht));
       if (nachricht.startsWith(QStringLiteral("RECONNECT") + kFeld)) {

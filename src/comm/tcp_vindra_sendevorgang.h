@@ -77,9 +77,9 @@ class CTCP_vindra_SendeVorgang final : public IQZSendeVorgang {
   bool tcp_send(const QString& text);
   bool Schreiben(const QString& text, bool stream);
   bool tcp_read();
-  bool NachrichtLesen(QString& nachricht, double& start, double limit);
+  bool NachrichtLesen(QByteArray& nachricht, double& start, double limit);
   enum class Strom { KeinStrom, Weiter, Fehler };
-  Strom DownloadNachricht(const QString& nachricht);
+  Strom DownloadNachricht(const QByteArray& roh, QString& nachricht);
   void Fortschritt_Zeigen(const QString& text);
   void Fortschritt_Ende();
 
