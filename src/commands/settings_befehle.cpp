@@ -29,7 +29,7 @@ const QString kGetRoutine = QStringLiteral("CTCP_vindra_Client.Befehl_Get_Settin
 const QString kSetLog = QStringLiteral("CTCP_vindra_Client.tcp_Set_Settings");
 const QString kGetLog = QStringLiteral("CTCP_vindra_Client.tcp_Get_Settings");
 const QString kKategorie = QStringLiteral("TCP");
-// Not comm's kAntwortOK: the services' error tags define a text of that name too.
+// The answer text "OK".
 const QString kOK = QStringLiteral("OK");
 const QString kFehler = QString::fromLatin1(kAntwortFehler) + QChar(kTcpItem);
 

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-inline const QString kAntwortOK = QStringLiteral("OK");
+inline const QString kErgebnisOK = QStringLiteral("OK");
 inline const QChar kLF = QChar(kZeilenMarke);
 
 // "<Error:" + kind + "#" + object + ">"; without an object "<Error:" + kind + ">".

@@ -65,7 +65,7 @@ void CFileCtrl::ArbeitsordnerAnlegen() {
   for (const auto& [name, feld] : ordner) {
     QString pfad = pfade.home + QLatin1String(name) + u'/';
     const QString antwort = Ordner_Pruefen(pfad, true, true);
-    if (antwort != kAntwortOK) throw EQZFehler(antwort);
+    if (antwort != kErgebnisOK) throw EQZFehler(antwort);
     pfade.*feld = pfad;
     QZDateiPfade_Setzen(pfade);
   }
@@ -96,7 +96,7 @@ void CFileCtrl::SetFID(const QString& fid_set) {
   for (const QString& basis : {pfade.tmp, pfade.downloads}) {
     QString ordner = basis + id;
     const QString antwort = Ordner_Pruefen(ordner, true, true);
-    if (antwort != kAntwortOK) throw EQZFehler(antwort);
+    if (antwort != kErgebnisOK) throw EQZFehler(antwort);
   }
 }
 

@@ -176,7 +176,7 @@ QString g_trace;
 
 QString Ordner_Pruefen(QString& ordner, bool anlegen, bool schreibtest, QZPfadZugriff zugriff) {
   QZJumpMark mark(QStringLiteral("Ordner_Pruefen"));
-  QString antwort = kAntwortOK;
+  QString antwort = kErgebnisOK;
   QString detail;
   if (!ordner.endsWith(u'/') && !ordner.endsWith(u'\\')) ordner += u'/';
   try {
@@ -185,25 +185,25 @@ QString Ordner_Pruefen(QString& ordner, bool anlegen, bool schreibtest, QZPfadZu
     antwort = QZTag_Error(kFehlerArtUngueltig, QStringLiteral("pfad"));
     detail = e.Meldung();
   }
-  if (antwort == kAntwortOK && !OrdnerExistiert(ordner) && anlegen) detail = OrdnerAnlegen(ordner);
-  if (antwort == kAntwortOK && !OrdnerExistiert(ordner))
+  if (antwort == kErgebnisOK && !OrdnerExistiert(ordner) && anlegen) detail = OrdnerAnlegen(ordner);
+  if (antwort == kErgebnisOK && !OrdnerExistiert(ordner))
     antwort = QZTag_Error(QStringLiteral("nicht_vorhanden"), QStringLiteral("pfad"));
-  if (antwort == kAntwortOK && schreibtest) {
+  if (antwort == kErgebnisOK && schreibtest) {
     QString test = ordner + QStringLiteral("qz_permission_write_test");
     const QString pruefung = Datei_Pruefen(test, false, true, zugriff);
-    if (pruefung != kAntwortOK) {
+    if (pruefung != kErgebnisOK) {
       antwort = QZTag_Error(QStringLiteral("no_permission"), QStringLiteral("pfad"));
       detail = pruefung;
     }
   }
-  if (antwort != kAntwortOK) antwort += QZTag_Wert(QStringLiteral("pfad"), ordner) + kLF + detail;
+  if (antwort != kErgebnisOK) antwort += QZTag_Wert(QStringLiteral("pfad"), ordner) + kLF + detail;
   return antwort;
 }
 
 QString Datei_Pruefen(QString& datei, bool muss_existieren, bool schreibtest,
                       QZPfadZugriff zugriff) {
   QZJumpMark mark(QStringLiteral("Datei_Pruefen"));
-  QString antwort = kAntwortOK;
+  QString antwort = kErgebnisOK;
   QString detail;
   try {
     datei = Pfad(datei, zugriff);
@@ -213,16 +213,16 @@ QString Datei_Pruefen(QString& datei, bool muss_existieren, bool schreibtest,
     detail = e.Meldung();
   }
   bool existiert = false;
-  if (antwort == kAntwortOK) {
+  if (antwort == kErgebnisOK) {
     existiert = DateiExistiert(datei);
     if (!existiert) {
       if (muss_existieren) antwort = QZTag_Error(QStringLiteral("nicht_vorhanden"), QStringLiteral("datei"));
       QString ordner = OrdnerVon(datei);
       const QString pruefung = Ordner_Pruefen(ordner, false, false, zugriff);
-      if (pruefung != kAntwortOK) detail = pruefung;
+      if (pruefung != kErgebnisOK) detail = pruefung;
     }
   }
-  if (antwort == kAntwortOK && schreibtest) {
+  if (antwort == kErgebnisOK && schreibtest) {
     if (!detail.isEmpty()) {
       antwort = QZTag_Error(QStringLiteral("no_permission"), QStringLiteral("datei"));
     } else {
@@ -233,7 +233,7 @@ QString Datei_Pruefen(QString& datei, bool muss_existieren, bool schreibtest,
       }
     }
   }
-  if (antwort != kAntwortOK) antwort += QZTag_Wert(QStringLiteral("datei"), datei) + kLF + detail;
+  if (antwort != kErgebnisOK) antwort += QZTag_Wert(QStringLiteral("datei"), datei) + kLF + detail;
   return antwort;
 }
 
@@ -245,7 +245,7 @@ QString Datei_Vorbereiten(QString& datei, bool vorhandene_loeschen, QZPfadZugrif
     Ordner_Pruefen(ordner, true, true, zugriff);
     antwort = Datei_Pruefen(datei, false, true, zugriff);
   }
-  if (antwort == kAntwortOK && vorhandene_loeschen && DateiExistiert(datei)) {
+  if (antwort == kErgebnisOK && vorhandene_loeschen && DateiExistiert(datei)) {
     try {
       EinzelDateiLoeschen(datei);
     } catch (const EQZFehler& e) {
@@ -265,11 +265,11 @@ QString Datei_Loeschen(const QString& datei, bool muss_existieren, int warten_ms
   zeile("Loesche Datei: " + datei);
   QString pfad = datei;
   QString antwort = Datei_Pruefen(pfad, true, false, zugriff);
-  if (antwort != kAntwortOK) {
+  if (antwort != kErgebnisOK) {
     if (!muss_existieren) {
       pfad = datei;
       antwort = Datei_Pruefen(pfad, false, false, zugriff);
-      if (antwort == kAntwortOK) zeile(QStringLiteral(">Nicht vorhanden > OK, oder?"));
+      if (antwort == kErgebnisOK) zeile(QStringLiteral(">Nicht vorhanden > OK, oder?"));
     }
   } else {
     const double start = Sekundenzaehler();
@@ -278,7 +278,7 @@ QString Datei_Loeschen(const QString& datei, bool muss_existieren, int warten_ms
       zeile("--- Versuch-Time: " + QString::number(qint64((Sekundenzaehler() - start) * 1000)));
       try {
         EinzelDateiLoeschen(pfad, trace ? &protokoll : nullptr);
-        antwort = kAntwortOK;
+        antwort = kErgebnisOK;
         zeile(QStringLiteral(">> OK"));
         break;
       } catch (const EQZFehler& e) {

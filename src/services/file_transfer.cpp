@@ -63,20 +63,20 @@ QString Umbenannt(QString antwort, const QString& datei, const QString& rolle) {
 
 QString Uebertragen(bool verschieben, const QString& quelle_in, const QString& ziel_in,
                     int warten_ms, QZPfadZugriff zugriff) {
-  QString antwort = kAntwortOK;
+  QString antwort = kErgebnisOK;
   QString ursache;
   QString quelle = quelle_in;
   QString ziel = ziel_in;
   if (quelle == ziel) antwort = QZTag_Error(QStringLiteral("samevalue"));
-  if (antwort == kAntwortOK) {
+  if (antwort == kErgebnisOK) {
     // Moving takes the source away, so only copying may read a picked file.
     const QString pruefung = Datei_Pruefen(quelle, true, false,
                                            verschieben ? zugriff : QZPfad_Lesend(zugriff));
-    if (pruefung != kAntwortOK)
+    if (pruefung != kErgebnisOK)
       antwort = QZTag_Error(QStringLiteral("angabe_ungueltig"), QStringLiteral("sourcefile")) +
                 Umbenannt(pruefung, quelle, QStringLiteral("sourcefile"));
   }
-  if (antwort == kAntwortOK) {
+  if (antwort == kErgebnisOK) {
     QString ziel_pfad;
     try {
       ziel_pfad = Pfad(ziel, zugriff);
@@ -87,14 +87,14 @@ QString Uebertragen(bool verschieben, const QString& quelle_in, const QString& z
       antwort = verschieben ? QZTag_Error(QStringLiteral("angabe_ungueltig"), QStringLiteral("samevalue"))
                             : QZTag_Error(QStringLiteral("samevalue"));
   }
-  if (antwort == kAntwortOK) {
+  if (antwort == kErgebnisOK) {
     const QString pruefung = Datei_Vorbereiten(ziel, true, zugriff);
-    if (pruefung != kAntwortOK)
+    if (pruefung != kErgebnisOK)
       antwort = QZTag_Error(QStringLiteral("angabe_ungueltig"), QStringLiteral("targetfile")) +
                 Umbenannt(pruefung, ziel, QStringLiteral("targetfile"));
   }
   int gewartet = 0;
-  while (antwort == kAntwortOK) {
+  while (antwort == kErgebnisOK) {
     if (verschieben ? Verschiebe(quelle, ziel, ursache) : Kopiere(quelle, ziel, ursache)) break;
     ursache = QZTag_TCode(ursache);
     if (warten_ms <= 0 || gewartet > warten_ms || !Pausieren(100)) {
@@ -104,7 +104,7 @@ QString Uebertragen(bool verschieben, const QString& quelle_in, const QString& z
     }
     gewartet += 100;
   }
-  if (antwort != kAntwortOK)
+  if (antwort != kErgebnisOK)
     antwort += kLF + QZTag_Wert(QStringLiteral("sourcefile"), quelle) +
                QZTag_Wert(QStringLiteral("targetfile"), ziel) + kLF + ursache;
   return antwort;
@@ -152,7 +152,7 @@ QString Datei_Speichern(const QString& ziel_in, const QString& base64, QZPfadZug
   QString detail;
   // The old file is not deleted here: the rename below replaces it.
   QString antwort = Datei_Vorbereiten(ziel, false, zugriff);
-  if (antwort != kAntwortOK) {
+  if (antwort != kErgebnisOK) {
     detail = antwort;
     antwort = QZTag_Error(QStringLiteral("angabe_ungueltig"), QStringLiteral("targetfile"));
   } else {
@@ -166,7 +166,7 @@ QString Datei_Speichern(const QString& ziel_in, const QString& base64, QZPfadZug
       detail = QZTag_TCode(info.meldung);
     }
   }
-  if (antwort != kAntwortOK) antwort += QZTag_Wert(QStringLiteral("targetfile"), ziel) + kLF + detail;
+  if (antwort != kErgebnisOK) antwort += QZTag_Wert(QStringLiteral("targetfile"), ziel) + kLF + detail;
   return antwort;
 }
 

@@ -53,7 +53,7 @@ QString Inhalt(QStringList& liste, const QString& ordner_in, bool rekursiv, bool
                double& status_zeit, QZPfadZugriff zugriff) {
   QString ordner = ordner_in;
   const QString antwort = Ordner_Pruefen(ordner, false, false, zugriff);
-  if (antwort != kAntwortOK) return antwort;
+  if (antwort != kErgebnisOK) return antwort;
 
   const QString status_text = QStringLiteral("- Ordner wird gescannt -") + kLF +
                               QStringLiteral("(!!Es werden weder Dateninhalte ausgelesen noch hochgeladen!!)") +
@@ -108,7 +108,7 @@ QString Ordner_Loeschen(const QString& ordner_in, bool ordner_loeschen, bool rek
   QZJumpMark mark(QStringLiteral("Ordner_Loeschen"));
   QString ordner = ordner_in;
   QString antwort = Ordner_Pruefen(ordner, false, true, zugriff);
-  if (antwort != kAntwortOK) return antwort;
+  if (antwort != kErgebnisOK) return antwort;
 
   QString fehler;
   const QDateTime jetzt = QDateTime::currentDateTime();
@@ -128,7 +128,7 @@ QString Ordner_Loeschen(const QString& ordner_in, bool ordner_loeschen, bool rek
     for (const Eintrag& e : eintraege) {
       if (!e.IstOrdner()) continue;
       const QString unter = Ordner_Loeschen(e.pfad + u'/', true, true, tage, zugriff);
-      if (unter != kAntwortOK) fehler += QStringLiteral("-------------") + kLF + unter + kLF;
+      if (unter != kErgebnisOK) fehler += QStringLiteral("-------------") + kLF + unter + kLF;
     }
   }
   if (ordner_loeschen && fehler.isEmpty()) {
@@ -152,7 +152,7 @@ QString Ordner_Inhalt(QStringList& liste, const QString& ordner, bool rekursiv, 
 
 qint64 Datei_Groesse(const QString& datei, QZPfadZugriff zugriff) {
   QString pfad = datei;
-  if (Datei_Pruefen(pfad, true, false, zugriff) != kAntwortOK) return -1;
+  if (Datei_Pruefen(pfad, true, false, zugriff) != kErgebnisOK) return -1;
   struct stat st {};
   if (::stat(QFile::encodeName(pfad).constData(), &st) != 0) return -1;
   return qint64(st.st_size);

@@ -131,7 +131,7 @@ void GetPossibleHomeDirs(QStringList& liste, const QString& app_ordner) {
   hinzu(XdgOrdner("XDG_DATA_HOME", home + QStringLiteral("/.local/share")), false);
   hinzu(XdgOrdner("XDG_STATE_HOME", home + QStringLiteral("/.local/state")), false);
   const RQZDateiPfade pfade = QZDateiPfade();
-  if (pfade.programm_ordner_pruefung == kAntwortOK) hinzu(pfade.programm_ordner, true);
+  if (pfade.programm_ordner_pruefung == kErgebnisOK) hinzu(pfade.programm_ordner, true);
   // The shared temporary folder holds one private folder per user.
   liste << TempKandidat(app_ordner);
 }
@@ -179,7 +179,7 @@ void InitHomeDir(const QStringList& kandidaten) {
     QString status = kandidat == temp_kandidat ? PrivaterTempOrdner(kandidat) : QString();
     if (status.isEmpty()) {
       QString ordner = kandidat;
-      if (Ordner_Pruefen(ordner, false, true, QZPfadZugriff::Frei) == kAntwortOK) {
+      if (Ordner_Pruefen(ordner, false, true, QZPfadZugriff::Frei) == kErgebnisOK) {
         ablauf += QStringLiteral(">> Directory exists and is writable >> no further checks >> use it");
         gewaehlt = ordner;
         break;
@@ -190,7 +190,7 @@ void InitHomeDir(const QStringList& kandidaten) {
       } else {
         ordner = kandidat;
         status = Ordner_Pruefen(ordner, true, true, QZPfadZugriff::Frei);
-        if (status == kAntwortOK) {
+        if (status == kErgebnisOK) {
           ablauf += QStringLiteral(">> Directory created and is writable >> use it");
           gewaehlt = ordner;
           break;

@@ -7,6 +7,9 @@
 #include "diag/sprache.h"
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
+#include "comm/tcp_vindra_pingtimer.h"
+#include "comm/tcp_vindra_sendevorgang.h"
+#include "objects/fenster.h"
 #include "services/file_paths.h"
 #include "services/ini_settings.h"
 #include "services/installation.h"
@@ -21,6 +24,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QVBoxLayout>
 
 #include <mutex>
 #include <thread>
@@ -36,6 +40,10 @@ std::function<void(const QString&)>& exceptionDisplay() {
 std::function<void()>& appQuit() {
   static std::function<void()> quit;
   return quit;
+}
+std::function<void(CTCP_vindra_Client&)>& sessionStart() {
+  static std::function<void(CTCP_vindra_Client&)> start;
+  return start;
 }
 
 void zeigeAusnahme(const QString& text) {
@@ -76,6 +84,9 @@ void TMain::SetExceptionDisplay(std::function<void(const QString&)> display) {
   exceptionDisplay() = std::move(display);
 }
 void TMain::SetAppQuit(std::function<void()> quit) { appQuit() = std::move(quit); }
+void TMain::SetSessionStart(std::function<void(CTCP_vindra_Client&)> start) {
+  sessionStart() = std::move(start);
+}
 
 // ------------------------------------------------------------------ creation
 
@@ -120,8 +131,12 @@ void TMain::Main_Create(const QStringList& arguments) {
   QZMain_SetUmgebungsinfo(QString());
 
   EU_SetHauptfenster(this);
-  start_screen_ = new CStartScreen(this);
-  setCentralWidget(start_screen_);
+  client_area_ = new QWidget(this);
+  auto* flaeche = new QVBoxLayout(client_area_);
+  flaeche->setContentsMargins(0, 0, 0, 0);
+  start_screen_ = new CStartScreen(client_area_);
+  flaeche->addWidget(start_screen_);
+  setCentralWidget(client_area_);
   start_screen_->setVisible(true);
   resize(420, 720);
 
@@ -195,7 +210,64 @@ bool TMain::HandleAppEvents(int event) {
 
 // Raises the window above the others (the server's windows and boxes are
 // children of this form and are ordered there).
-void TMain::Main_ShowPriority() {}
+void TMain::Main_ShowPriority() {
+  // Dialog boxes and the status box come with the dialog work.
+  if (start_screen_ && !start_screen_->isHidden()) {
+    start_screen_->raise();
+    return;
+  }
+  if (obj_ctrl_) {
+    if (QZ_Fenster* fenster = obj_ctrl_->GetActiveWindow()) fenster->raise();
+  }
+}
+
+// ------------------------------------------------------------------ component wiring
+
+RQZObjCtrl_Rueckrufe TMain::ObjCtrlRueckrufe() {
+  RQZObjCtrl_Rueckrufe rr;
+  rr.ClientGroesse = [this] { return client_area_->size(); };
+  rr.SetCaption = [this](const QString& caption) { setWindowTitle(caption); };
+  rr.ShowPriority = [this] { Main_ShowPriority(); };
+  rr.RestSessionSekunden = [this] {
+    int sekunden = 0;
+    return client_ && client_->GetTimeout(sekunden) ? sekunden : -1;
+  };
+  rr.PingNeustart = [this] {
+    if (client_) client_->PingTimer().ResetTimer();
+  };
+  rr.DeviceInfoSetzen = [this](const QString& name, const QString& wert) {
+    if (device_info_) device_info_->Setze(name, wert);
+  };
+  rr.OCSenden = [this](const QString& nachricht) { return SendeOnChange(nachricht); };
+  return rr;
+}
+
+bool TMain::SendeOnChange(const QString& nachricht) {
+  if (!client_) return false;
+  CTCP_vindra_SendeVorgang vorgang(*client_, nachricht, CTCP_vindra_Send_Typ::tstOCDaten, false);
+  return vorgang.Sende();
+}
+
+RQZSettingsZiele TMain::SettingsZiele() {
+  RQZSettingsZiele z;
+  z.Datenbank = [this] { return datenbank_.get(); };
+  z.FileCtrl = [this] { return file_ctrl_.get(); };
+  z.SetReconnect = [this](const QString& sec_id) {
+    if (client_) client_->SetReconnect(sec_id);
+  };
+  z.PingSetTimeout = [this](int s) {
+    if (client_) client_->PingTimer().SetTimeout(s);
+  };
+  z.PingSetServerTimeout = [this](int s) {
+    if (client_) client_->PingTimer().SetServerTimeout(s);
+  };
+  z.PingSendResize = [this](bool resize) {
+    if (client_) client_->PingTimer().SendResize(resize);
+  };
+  z.ClientSize = [this] { return client_area_->size(); };
+  z.ObjProZeile = [this] { return obj_ctrl_ ? obj_ctrl_->Obj_Pro_Zeile() : 0; };
+  return z;
+}
 
 // ------------------------------------------------------------------ start sequence
 
@@ -250,9 +322,20 @@ void TMain::Main_Start_Queue() {
                        "Updatefunktion für Benutzer **"),
         0);
     device_info_->Setze(QStringLiteral("UPDATER_INFOMAIL"), info_mail);
-    obj_ctrl_ = std::make_unique<CQZObjCtrl>();
+    obj_ctrl_ = std::make_unique<CQZObjCtrl>(client_area_, ObjCtrlRueckrufe());
     client_ = std::make_unique<CTCP_vindra_Client>();
+    client_->SetFrage(QZBox_Meldung);
+    client_->PingTimer().SetRueckrufe(
+        {[this] {
+           if (obj_ctrl_) obj_ctrl_->Navi_Logout_Update();
+         },
+         [this] { return obj_ctrl_ && obj_ctrl_->IsUserTyping(); },
+         [this] { return obj_ctrl_ ? obj_ctrl_->Obj_Pro_Zeile() : 1; }});
+    settings_ = std::make_unique<CQZSettingsBefehle>(SettingsZiele());
+    settings_->Registrieren();
     bt_ctrl_ = std::make_unique<CBT_Ctrl>();
+    // Re-stores a password typed in plain text in its encrypted form.
+    CQZSettingsBefehle::HoleAutoLogin();
     navi_top_ = std::make_unique<CQZNaviTopBox>();
     main_menue_ = std::make_unique<CQZMainMenue>();
     QZMain_SetStatus(QStringLiteral("*"));
@@ -297,6 +380,8 @@ void TMain::GoToLogin() {
     Beende_Session(QStringLiteral("Systemfehler(AST)"), kNeustart, true);
   } else if (!datenbank_ || !datenbank_->Connect()) {
     Beende_Session(QStringLiteral("Systemfehler(ASD)"), kNeustart, true);
+  } else if (sessionStart()) {
+    sessionStart()(*client_);
   } else {
     client_->Start();
   }
@@ -352,6 +437,7 @@ void TMain::ResetSession() {
 
   QZMain_SetStatus(QStringLiteral("*"));
   start_screen_->setVisible(true);
+  start_screen_->raise();
   const bool war_angemeldet = !UserLoggedIn().isEmpty();
   QZMain_SetStatus(war_angemeldet
                        ? QZSprache_Text(QStringLiteral("STOPPING"), {QZSprache_Text(QStringLiteral("SESSION"))})
@@ -451,7 +537,10 @@ void TMain::SetStatus(const QString& stxt, const QString& atxt) {
   if (!start_screen_) return;
   QZJumpMark mark(QStringLiteral("TMain.SetStatus"), true);
   if (!stxt.isEmpty() || Beenden() || StartLaeuft) {
-    if (Beenden()) start_screen_->setVisible(true);  // the status box goes with the session
+    if (Beenden()) {  // the status box goes with the session
+      start_screen_->setVisible(true);
+      start_screen_->raise();
+    }
     if (!start_screen_->isHidden()) {
       start_screen_->SetStatusText(AnzeigeText(stxt));
       if (!atxt.isEmpty()) QZMain_StatusAction();  // the start screen has no button
@@ -515,6 +604,7 @@ void TMain::Main_Destroy() {
   WaitForTask(FTask_Start, "FTask_Start");
   WaitForTask(FTask_ReleaseMeld, "FTask_ReleaseMeld");
 
+  settings_.reset();
   client_.reset();
   bt_ctrl_.reset();
   obj_ctrl_.reset();

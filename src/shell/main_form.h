@@ -2,7 +2,10 @@
 // The main form: the program's one window and its lifecycle. It creates the
 // long-lived components in a fixed order, starts the session, ends it with an
 // optional closing message, resets and shuts the program down.
+#include "comm/tcp_vindra_client.h"
+#include "commands/settings_befehle.h"
 #include "diag/debug_ctrl.h"
+#include "objects/obj_ctrl.h"
 #include "runtime/task.h"
 #include "services/datenbank.h"
 #include "services/device_info.h"
@@ -45,6 +48,9 @@ class TMain : public QMainWindow {
   // the application is asked to terminate (default: quit the event loop).
   static void SetExceptionDisplay(std::function<void(const QString&)> display);
   static void SetAppQuit(std::function<void()> quit);
+  // Test hook: how GoToLogin starts the session (default: the session
+  // client's Start).
+  static void SetSessionStart(std::function<void(CTCP_vindra_Client&)> start);
 
   // State for tests and the later parts of the form.
   bool StartScreenVisible() const;
@@ -78,6 +84,12 @@ class TMain : public QMainWindow {
   void WillkommenShow();
   void WaitForTask(IQZTask& task, const char* name);
 
+  RQZObjCtrl_Rueckrufe ObjCtrlRueckrufe();
+  RQZSettingsZiele SettingsZiele();
+  bool SendeOnChange(const QString& nachricht);
+
+  // The client area: the start screen and the server's windows fill it.
+  QWidget* client_area_ = nullptr;
   CStartScreen* start_screen_ = nullptr;
 
   IQZTask FTask_Start;
@@ -108,6 +120,7 @@ class TMain : public QMainWindow {
   std::unique_ptr<CDatenbank> datenbank_;
   std::unique_ptr<CQZObjCtrl> obj_ctrl_;
   std::unique_ptr<CTCP_vindra_Client> client_;
+  std::unique_ptr<CQZSettingsBefehle> settings_;
   std::unique_ptr<CBT_Ctrl> bt_ctrl_;
   std::unique_ptr<CQZNaviTopBox> navi_top_;
   std::unique_ptr<CQZMainMenue> main_menue_;

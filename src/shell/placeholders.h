@@ -6,23 +6,6 @@
 #include <QMap>
 #include <QString>
 
-// Server windows and objects. Stand-in: there are no server windows.
-class CQZObjCtrl {
- public:
-  void AlleFensterVerstecken() {}
-  void Reset() {}
-};
-
-// Session client with the ping timer. Stand-in: Start opens no session, so the
-// start screen stays until the window is closed.
-class CTCP_vindra_Client {
- public:
-  void Start() {}
-  void Reset() {}
-  bool GetTcpConnected_Release() const { return false; }
-  void SendPingNow() {}
-};
-
 // Bluetooth LE bridge. Stand-in.
 class CBT_Ctrl {};
 

@@ -26,12 +26,15 @@ class MainFormTest : public ::testing::Test {
     qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
     TMain::SetAppQuit([this] { ++quit_requests; });
     TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
+    // No server here: count the session starts instead of connecting.
+    TMain::SetSessionStart([this](CTCP_vindra_Client&) { ++session_starts; });
     SetUserLoggedIn(QString());
   }
   void TearDown() override {
     form.reset();
     TMain::SetAppQuit(nullptr);
     TMain::SetExceptionDisplay(nullptr);
+    TMain::SetSessionStart(nullptr);
     SetUserLoggedIn(QString());
   }
 
@@ -47,6 +50,7 @@ class MainFormTest : public ::testing::Test {
   QTemporaryDir xdg;
   std::unique_ptr<TMain> form;
   std::atomic<int> quit_requests{0};
+  std::atomic<int> session_starts{0};
   QStringList shown;
 };
 
@@ -77,6 +81,7 @@ TEST_F(MainFormTest, InteractiveStartCreatesTheComponentsAndWelcomes) {
   EXPECT_EQ(main.windowTitle(), QString("vindra (Willkommen)"));
   EXPECT_TRUE(main.StartScreenVisible());
   EXPECT_FALSE(main.Beenden());
+  EXPECT_EQ(session_starts.load(), 1);  // the welcome goes on to the login
 }
 
 TEST_F(MainFormTest, FirstStartBuildsTheHomeAndASecondStartKeepsItsFiles) {

@@ -1,0 +1,38 @@
+#pragma once
+// Runs vindra-server in demo mode on free loopback ports and the vindra
+// client in a home of its own that trusts exactly that server.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class CDemoRun {
+ public:
+  CDemoRun();
+  ~CDemoRun();
+
+  // Starts the server and writes its installation values into the client's
+  // home INI. False with `fehler` set when it did not come up.
+  bool StartServer(QString* fehler);
+  // Starts the client; `display` empty = offscreen platform, else that X
+  // display (xcb).
+  bool StartClient(const QString& display, QString* fehler);
+
+  // Waits until the server's log has a line matching `muster`; returns it.
+  QString WaitServerLog(const QRegularExpression& muster, int limit_ms);
+  QString ServerLog() const { return server_log_; }
+  QString ClientOutput() const { return client_out_; }
+  QString HomeDir() const;
+
+  void StopClient();
+
+ private:
+  void Collect();
+
+  QTemporaryDir tmp_;
+  QProcess server_;
+  QProcess client_;
+  QString server_log_;
+  QString client_out_;
+};
