@@ -170,8 +170,7 @@ void CTCP_vindra_Client::SendPingNow() { ping_timer_->SendPingNow(); }
 
 void CTCP_vindra_Client::EmpfangLeeren() {
   std::lock_guard g(empfang_lock_);
-  empfang_.clear();
-  empfang_pos_ = empfang_gesucht_ = 0;
+  empfang_.Leeren();
 }
 
 void CTCP_vindra_Client::Schreiben(const QByteArray& daten) { client_->WriteBytes(daten); }
@@ -195,13 +194,7 @@ CTCP_vindra_Client::LeseStatus CTCP_vindra_Client::Lesen(int timeout_ms, int max
     return LeseStatus::Fehler;
   }
   std::lock_guard g(empfang_lock_);
-  if (empfang_pos_ > 0 && empfang_pos_ >= empfang_.size() / 2) {
-    empfang_.remove(0, empfang_pos_);
-    empfang_pos_ = 0;
-  }
-  empfang_.append(daten);
-  if (empfang_.size() - empfang_pos_ > kNachrichtMax &&
-      empfang_.indexOf('\x01', empfang_pos_ + empfang_gesucht_) < 0) {
+  if (!empfang_.Anhaengen(daten)) {
     fehler.klasse = QStringLiteral("EQZFehler");
     fehler.meldung = QStringLiteral("Nachricht ohne Ende überschreitet die Höchstgröße");
     return LeseStatus::Fehler;
@@ -212,19 +205,7 @@ CTCP_vindra_Client::LeseStatus CTCP_vindra_Client::Lesen(int timeout_ms, int max
 
 bool CTCP_vindra_Client::NaechsteNachricht(QByteArray& nachricht) {
   std::lock_guard g(empfang_lock_);
-  const qsizetype ende = empfang_.indexOf('\x01', empfang_pos_ + empfang_gesucht_);
-  if (ende < 0) {
-    empfang_gesucht_ = empfang_.size() - empfang_pos_;
-    return false;
-  }
-  nachricht = empfang_.mid(empfang_pos_, ende - empfang_pos_);
-  empfang_pos_ = ende + 1;
-  empfang_gesucht_ = 0;
-  if (empfang_pos_ == empfang_.size()) {
-    empfang_.resize(0);  // keeps the capacity for the next reads
-    empfang_pos_ = 0;
-  }
-  return true;
+  return empfang_.Naechste(nachricht);
 }
 
 QString CTCP_vindra_Client::ZertifikatFingerprint() const { return client_->SSLInfo().x509_fingerprint; }

@@ -13,6 +13,7 @@
 // callbacks; destroying it empties them.
 #include "comm/dispatcher.h"
 #include "comm/tcp_nachricht.h"
+#include "comm/tcp_vindra_empfang.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,8 +50,6 @@ class CTCP_vindra_Client {
  public:
   static constexpr int kCommIdMax = 999999;
   static constexpr int kConnectTimeout = 3;  // seconds per connection try
-  // A message that grows beyond this without its end is not our protocol.
-  static constexpr qsizetype kNachrichtMax = qsizetype(256) * 1024 * 1024;
 
   CTCP_vindra_Client();
   ~CTCP_vindra_Client();
@@ -133,7 +132,5 @@ class CTCP_vindra_Client {
   // Bytes read but not yet taken: they belong to the connection, not to the
   // operation that read them.
   std::mutex empfang_lock_;
-  QByteArray empfang_;
-  qsizetype empfang_pos_ = 0;      // start of the next message
-  qsizetype empfang_gesucht_ = 0;  // bytes from empfang_pos_ known to hold no end
+  CTCP_vindra_Empfang empfang_;
 };

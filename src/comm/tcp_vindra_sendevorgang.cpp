@@ -9,6 +9,7 @@
 #include "base/texts.h"
 #include "comm/base64.h"
 #include "comm/tcp_nachricht.h"
+#include "comm/tcp_vindra_empfang.h"
 #include "comm/tcp_vindra_client.h"
 #include "comm/tcp_vindra_pingtimer.h"
 #include "diag/debug.h"
@@ -538,20 +539,10 @@ CTCP_vindra_SendeVorgang::Strom CTCP_vindra_SendeVorgang::DownloadNachricht(cons
     nachricht = QString::fromLatin1(roh);
     return Strom::KeinStrom;
   }
-  if (offen && roh.startsWith("FILESEND_DATEN") && roh.size() > 15) {
-    // The bulk of a download: item 1 of the list (its separator is the last
-    // byte) decoded straight from the received bytes.
-    const char trenner = roh.back();
-    const qsizetype a = roh.indexOf(trenner);
-    const qsizetype b = a < 0 ? -1 : roh.indexOf(trenner, a + 1);
-    if (a == 14 && b > a) {
-      const QByteArrayView b64(roh.constData() + a + 1, b - a - 1);
-      auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(b64.data(), b64.size()),
-                                              QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-      if (b64.size() % 4 == 0 && r.decodingStatus == QByteArray::Base64DecodingStatus::Ok &&
-          file_stream->write(r.decoded) == r.decoded.size())
-        return Strom::Weiter;
-    }
+  if (offen) {
+    // The bulk of a download, decoded straight from the received bytes.
+    QByteArray daten;
+    if (QZTcp_FilesendDaten(roh, daten) && file_stream->write(daten) == daten.size()) return Strom::Weiter;
   }
   nachricht = QString::fromLatin1(roh);
   const QString routine = kKlasse + ".tcp_read";

@@ -1,0 +1,30 @@
+#pragma once
+// The receiving side of the session connection without I/O: bytes cut into
+// messages at the message end, and the bulk message of a download decoded
+// straight from its bytes.
+#include <QByteArray>
+#include <QtGlobal>
+
+class CTCP_vindra_Empfang {
+ public:
+  // A message that grows beyond this without its end is not our protocol.
+  static constexpr qsizetype kNachrichtMax = qsizetype(256) * 1024 * 1024;
+
+  // Adds received bytes; false when the pending message exceeds the limit.
+  bool Anhaengen(const QByteArray& daten);
+  // The next whole message without its end; bytes after it wait.
+  bool Naechste(QByteArray& nachricht);
+  void Leeren();
+  qsizetype Offen() const { return puffer_.size() - pos_; }
+
+ private:
+  QByteArray puffer_;
+  qsizetype pos_ = 0;      // start of the next message
+  qsizetype gesucht_ = 0;  // bytes from pos_ known to hold no end
+};
+
+// A "FILESEND_DATEN" list (its separator is its last byte): item 1 decoded
+// from Base64 into `daten`. False when the message is no such list or item 1
+// is not whole Base64 groups; the caller then reads it the general way
+// (ListeAufteilen, QZBase64_DecodeBytes), which reports the fault.
+bool QZTcp_FilesendDaten(const QByteArray& nachricht, QByteArray& daten);
