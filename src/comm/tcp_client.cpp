@@ -198,16 +198,14 @@ bool CTCP_Client::Abbrechen() const {
 
 // False when the program or the task ends meanwhile.
 bool CTCP_Client::Warten(int ms) const {
-  const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < ende) {
+  using Uhr = std::chrono::steady_clock;
+  const Uhr::time_point ende = Uhr::now() + std::chrono::milliseconds(ms);
+  for (;;) {
     if (Abbrechen()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(
-        std::min<long long>(50, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    ende - std::chrono::steady_clock::now())
-                                        .count() +
-                                    1)));
+    const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - Uhr::now());
+    if (rest.count() <= 0) return true;
+    std::this_thread::sleep_for(std::min(rest, std::chrono::milliseconds(50)));
   }
-  return !Abbrechen();
 }
 
 QString CTCP_Client::DNSQuery_IPv4(const QString& host) {

@@ -28,24 +28,37 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
 const QChar kLM = QChar(kZeilenMarke);
 
-// A loopback port nobody listens on (bound once, then released).
-quint16 ToterPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
-  socklen_t len = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
+// A loopback port that refuses connections: bound without listening, and
+// kept bound so that no other program on the machine can take it meanwhile.
+class CToterPort {
+ public:
+  CToterPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    port_ = ntohs(sa.sin_port);
+  }
+  ~CToterPort() { ::close(fd_); }
+  CToterPort(const CToterPort&) = delete;
+  CToterPort& operator=(const CToterPort&) = delete;
+  quint16 Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+};
 
 QString Q(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
@@ -273,7 +286,8 @@ TEST_F(Verbindung, UnknownAddressBecomesTheDirectEntry) {
 }
 
 TEST_F(Verbindung, DeadAssignedNodeResetsTheAssignment) {
-  const quint16 tot = ToterPort();
+  const CToterPort toter_port;
+  const quint16 tot = toter_port.Port();
   QList<quint16> ports;
   for (int i = 0; i < vsrv::kPortCount; ++i) ports << (i == 5 ? tot : Port(i));
 
@@ -303,8 +317,12 @@ TEST_F(Verbindung, DeadAssignedNodeResetsTheAssignment) {
 }
 
 TEST_F(Verbindung, TryOrderThreeTriesPerServerStartingWithTheRememberedNode) {
+  std::vector<std::unique_ptr<CToterPort>> tote;
   QList<quint16> ports;
-  for (int i = 0; i < vsrv::kPortCount; ++i) ports << ToterPort();
+  for (int i = 0; i < vsrv::kPortCount; ++i) {
+    tote.push_back(std::make_unique<CToterPort>());
+    ports << tote.back()->Port();
+  }
   IniSetzen("TCPClient", "vindra", "LastCluster", "5");
 
   auto c = NeuerClient(ports);
@@ -392,11 +410,14 @@ TEST_F(Verbindung, ServerThatOnlySpeaksTls10IsRefused) {
   server_ = StarteServer(TLS1_VERSION);
   ASSERT_TRUE(server_);
   Installation(Q(server_->Fingerprint()));
-  ASSERT_EQ(AlteTlsVersion(Port(0)), "TLSv1");
-
   std::atomic<int> angenommen{0};
   server_->SetHandler([&](std::shared_ptr<vsrv::CPeerConnection>) { ++angenommen; });
-  handshake_fehler_ = 0;
+  ASSERT_EQ(AlteTlsVersion(Port(0)), "TLSv1");
+  for (int i = 0; i < 250 && angenommen == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(angenommen, 1);  // the check's own connection
+  angenommen = 0;
+
   auto c = NeuerClient();
   const QString r = c->ClientVerbinden(false, 3);
   EXPECT_TRUE(r.startsWith(QStringLiteral("ENetTlsError") + kLM)) << r.toStdString();

@@ -50,6 +50,29 @@ bool Erreichbar(quint16 port) {
   return ok;
 }
 
+// A loopback port that refuses connections, kept bound for the test.
+class CToterPort {
+ public:
+  CToterPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~CToterPort() { ::close(fd_); }
+  CToterPort(const CToterPort&) = delete;
+  CToterPort& operator=(const CToterPort&) = delete;
+  quint16 Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+};
+
 // tinyproxy in the foreground with its configuration in a temporary folder.
 class CTinyproxy {
  public:
@@ -189,8 +212,9 @@ TEST_F(ProxyVerbindung, TriesAlternateProxyDirectProxy) {
   if (!proxy.Bereit()) GTEST_SKIP() << "tinyproxy not available";
   HttpProxy(proxy.Port());
   // Nobody on node 3: the proxy refuses the tunnel, the direct try is refused.
+  const CToterPort tot;
   QList<quint16> ports = Ports();
-  ports[3] = FreierPort();
+  ports[3] = tot.Port();
   vsrv::CServerScenario s;
   s.AcceptConnection(vsrv::CPortFilter::Session(4))
       .ClusterSelect(vsrv::CClusterChoice::Stay())
@@ -211,7 +235,8 @@ TEST_F(ProxyVerbindung, TriesAlternateProxyDirectProxy) {
 }
 
 TEST_F(ProxyVerbindung, DeadProxyFallsBackToTheDirectTry) {
-  HttpProxy(FreierPort());
+  const CToterPort toter_proxy;
+  HttpProxy(toter_proxy.Port());
   vsrv::CServerScenario s;
   s.AcceptConnection(vsrv::CPortFilter::Session(3))
       .ClusterSelect(vsrv::CClusterChoice::Stay())
