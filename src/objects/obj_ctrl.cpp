@@ -366,6 +366,9 @@ void CQZObjCtrl::Window_Show() {
   if (!f) return;
   Navi_Update();
   f->FuelleParent();
+  // Laid out while still hidden: moving thousands of visible controls would
+  // mark each one dirty for the next paint.
+  f->QZ_ResizeNow(false);
   f->show();
   f->raise();
   Rufe(FRR.ShowPriority);

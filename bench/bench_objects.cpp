@@ -1,0 +1,127 @@
+// Cost of filling a server window, offscreen, from the server's message to
+// the window painted:
+//   BM_ObjekteErstellen_1000 / _10000  one FENSTER_OBJEKTE_ERSTELLEN message
+//     with N definitions (texts, buttons, switches, pictures, a new row every
+//     ten) through the dispatcher, FENSTER_ANZEIGEN, layout and paint
+// The report ends with the ratio 10,000 / 1,000 (linear: about 10).
+#include "bench_event_loop.h"
+#include "comm/dispatcher.h"
+#include "objects/obj_ctrl.h"
+#include "toolkit/fonts.h"
+#include "toolkit/styles.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+
+#include <time.h>
+
+namespace {
+
+QString Nachricht(const QString& name, const QStringList& items) {
+  QString liste;
+  for (const QString& i : items) liste += i + QChar(0x03);
+  return "FUNK\x02" + name + "\x02" + liste + "\x02";
+}
+
+QString Def(const QStringList& items) { return items.join(u'|') + u'|'; }
+
+QString Stapel(int anzahl) {
+  QStringList defs;
+  defs.reserve(anzahl);
+  for (int i = 0; i < anzahl; ++i) {
+    const QString n = QString::number(i);
+    switch (i % 10) {
+      case 0:
+        defs << Def({"W", "GRUPPE"});
+        break;
+      case 1: case 3: case 5:
+        defs << Def({"W", "TEXT", "t" + n, "Zeile " + n + ": ein Text, der umbrechen darf", "", "000 000 000",
+                     "TRANSP", "0", ""});
+        break;
+      case 2: case 4: case 6: case 8:
+        defs << Def({"W", "BUTTON", "b" + n, i % 4 == 0 ? "IP_32_OK" : "", "Knopf " + n, "TAB", "", "", "", "0"});
+        break;
+      case 7:
+        defs << Def({"W", "SWITCH", "s" + n, "Schalter " + n, "", "", "", "0", "J"});
+        break;
+      default:
+        defs << Def({"W", "BILD", "p" + n, "IP_32_OK", ""});
+        break;
+    }
+  }
+  return Nachricht(QStringLiteral("FENSTER_OBJEKTE_ERSTELLEN"), defs);
+}
+
+// CPU seconds of the calling thread: the machine may be shared, so the
+// phases are reported in CPU time besides the wall-clock total.
+double CpuSek() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+QString Funk(const QString& nachricht) { return CQZDispatcher::Instance().tcp_process(nachricht).Funktion_Antwort; }
+
+void ObjekteErstellen(benchmark::State& state, int anzahl) {
+  QWidget client;
+  client.resize(1100, 800);
+  client.show();
+  CQZObjCtrl ctrl(&client);
+  const QString stapel = Stapel(anzahl);
+  bool ok = true;
+  double erstellen = 0, anzeigen = 0, malen = 0, loeschen = 0;
+  for (auto _ : state) {
+    const double t0 = CpuSek();
+    ok = ok && Funk(Nachricht("FENSTER_ERSTELLEN", {"W", "Bench"})) == QLatin1String("OK");
+    ok = ok && Funk(stapel) == QLatin1String("OK");
+    const double t1 = CpuSek();
+    ok = ok && Funk(Nachricht("FENSTER_ANZEIGEN", {"W"})) == QLatin1String("OK");
+    QZCtrl_Flush();
+    const double t2 = CpuSek();
+    QZ_Fenster* f = ctrl.GetActiveWindow();
+    f->repaint();
+    const double t3 = CpuSek();
+    state.PauseTiming();
+    erstellen += t1 - t0;
+    anzeigen += t2 - t1;
+    malen += t3 - t2;
+    ok = ok && f->Scrollbox()->ContentSize().height() > anzahl * 4;
+    const double t4 = CpuSek();
+    ok = ok && Funk(Nachricht("FENSTER_LOESCHEN", {"W"})) == QLatin1String("OK");
+    QCoreApplication::processEvents();
+    loeschen += CpuSek() - t4;
+    state.ResumeTiming();
+  }
+  if (!ok) state.SkipWithError("window not filled");
+  state.counters["Objekte"] = anzahl;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms_erstellen"] = erstellen / n * 1000;
+  state.counters["cpu_ms_anzeigen"] = anzeigen / n * 1000;
+  state.counters["cpu_ms_malen"] = malen / n * 1000;
+  state.counters["cpu_ms_loeschen"] = loeschen / n * 1000;  // not timed: FENSTER_LOESCHEN
+}
+
+void BM_ObjekteErstellen_1000(benchmark::State& state) { ObjekteErstellen(state, 1000); }
+void BM_ObjekteErstellen_10000(benchmark::State& state) { ObjekteErstellen(state, 10000); }
+
+BENCHMARK(BM_ObjekteErstellen_1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ObjekteErstellen_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  EU_Schriften_Registrieren();
+  QZStyle_Laden(QStringLiteral("STANDARD"));
+
+  BaselineRatioReporter reporter;
+  reporter.AddRatio("BM_ObjekteErstellen_10000", "BM_ObjekteErstellen_1000");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
