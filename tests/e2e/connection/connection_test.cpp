@@ -2,6 +2,7 @@
 // cluster selection in all its answers, the remembered node, the order of
 // servers tried, certificate and protocol refusals, IPv6 switch-off, peer
 // close and closing from another thread.
+#include "base/error.h"
 #include "base/texts.h"
 #include "comm/tcp_client.h"
 #include "peer/scenario.h"
@@ -483,6 +484,29 @@ TEST_F(Verbindung, PeerCloseDisconnectsAndCloseFromAnotherThreadEndsARead) {
   EXPECT_EQ(lesen.get(), QStringLiteral("ENetNotConnected"));
   EXPECT_FALSE(c->Status().connected);
   s.Cancel();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Verbindung, CreationChecksTheTableAndTheResolverAnswers) {
+  IniSetzen("vindra", "Installation", "SessionPorts", "1;2;3;4;5;6");
+  EXPECT_THROW(
+      {
+        try {
+          CTCP_Client c(QStringLiteral("vindra"));
+        } catch (const EQZFehler& e) {
+          EXPECT_EQ(e.Meldung(), QStringLiteral("Hinterlegte Ports entsprechen nicht der Anzahl der Ports!"));
+          throw;
+        }
+      },
+      EQZFehler);
+  IniSetzen("vindra", "Installation", "EntryIPs", "127.0.0.1");
+  EXPECT_THROW(CTCP_Client(QStringLiteral("vindra"), {1, 2, 3, 4, 5, 6, 7}), EQZFehler);
+
+  EXPECT_EQ(CTCP_Client::DNSQuery_IPv4(QStringLiteral("localhost")), QStringLiteral("127.0.0.1"));
+  EXPECT_TRUE(CTCP_Client::DNSQuery_IPv4(QString()).startsWith(QStringLiteral("<Error:TCode#")));
 }
 
 }  // namespace
