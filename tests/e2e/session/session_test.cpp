@@ -179,6 +179,39 @@ TEST_F(Session, LostConnectionWithPermissionReconnectsAndRepeatsTheMessage) {
   Fertig(60000);
 }
 
+TEST_F(Session, AFailedReconnectAsksAndCancelEndsTheSession) {
+  SessionStart(s, "sec-1");
+  s.Expect("^" + Oc("e1") + "$").DropConnection();
+  // After the last step the server takes no session any more.
+  std::mutex lock;
+  QStringList fragen;
+  u.Client().SetFrage([&](const QString& titel, const QString&, const QString& buttons, int def,
+                          const QString& bild) {
+    std::lock_guard g(lock);
+    fragen << titel + "|" + buttons + "|" + QString::number(def) + "|" + bild;
+    return fragen.size() == 1 ? QStringLiteral("RETRY") : QStringLiteral("CANCEL");
+  });
+  s.Start(u.Server());
+  ASSERT_TRUE(u.Starten());
+  u.Client().Client().Zeiten.wartezeit_nach_fehlversuch_ms = 0;
+  EXPECT_FALSE(u.Senden(Q(Oc("e1"))));
+  Fertig();
+  std::lock_guard g(lock);
+  ASSERT_EQ(fragen.size(), 2);
+  for (const QString& f : fragen) {
+    EXPECT_TRUE(f.contains(QStringLiteral("RETRYCANCEL|1|"))) << f.toStdString();
+    EXPECT_TRUE(f.startsWith(QZSprache_Text(QStringLiteral("COMM_ERR"), {QStringLiteral("DISCONNECTED")})) ||
+                f.startsWith(QZSprache_Text(
+                    QStringLiteral("COMM_ERR"),
+                    {QZSprache_Text(QStringLiteral("RECOVERING"), {QStringLiteral("SESSION")})})))
+        << f.toStdString();
+  }
+  ASSERT_FALSE(u.Enden().empty());
+  EXPECT_TRUE(u.Enden()[0].titel.isEmpty());
+  EXPECT_TRUE(u.Enden()[0].text.isEmpty());
+  EXPECT_FALSE(u.Client().GetIsReconnecting());
+}
+
 TEST_F(Session, LostConnectionWithoutPermissionEndsTheSession) {
   SessionStart(s);
   s.Expect("^" + Oc("e1") + "$").DropConnection();
