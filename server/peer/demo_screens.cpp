@@ -63,25 +63,6 @@ bool ShowSecondWindow(CExchange& x, CDemoSession& s) {
   return ShowWindow(x, w);
 }
 
-// Splits "full name" 0x02 [value 0x02] into window, object and value.
-struct Ereignis {
-  std::string fenster, objekt, wert;
-  bool hat_wert = false;
-};
-
-bool ObjektEreignis(const std::string& event, const std::string& fenster, Ereignis& e) {
-  if (event.empty() || event.back() != kFeld) return false;
-  const std::vector<std::string> teile = SplitList(event);
-  if (teile.empty()) return false;
-  const std::string praefix = fenster + "_";
-  if (teile[0].rfind(praefix, 0) != 0) return false;
-  e.fenster = fenster;
-  e.objekt = teile[0].substr(praefix.size());
-  e.hat_wert = teile.size() > 1;
-  if (e.hat_wert) e.wert = teile[1];
-  return true;
-}
-
 }  // namespace
 
 std::string Latin1(std::string_view utf8) {
@@ -161,45 +142,57 @@ bool ShowStartWindow(CExchange& x, CDemoSession& s) {
   return ShowWindow(x, w);
 }
 
-bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event) {
+CDemoEvent ParseDemoEvent(const std::string& event) {
+  CDemoEvent e;
   // Navigation and function keys of a window: "FENSTER:" + window + ":" + key.
   if (event.rfind("FENSTER:", 0) == 0) {
     const std::size_t doppelpunkt = event.find(':', 8);
-    if (doppelpunkt == std::string::npos) return true;
-    const std::string fenster = event.substr(8, doppelpunkt - 8);
-    const std::string taste = event.substr(doppelpunkt + 1);
-    if (fenster == kZweitesFenster && taste == "*NAVI:BACK") return ShowWindow(x, kStartFenster);
-    return true;
+    if (doppelpunkt == std::string::npos) return e;
+    e.fenster = event.substr(8, doppelpunkt - 8);
+    e.taste = event.substr(doppelpunkt + 1);
+    return e;
   }
+  // Full name 0x02 [value 0x02].
+  if (event.empty() || event.back() != kFeld) return e;
+  const std::vector<std::string> teile = SplitList(event);
+  if (teile.empty()) return e;
+  for (const char* fenster : {kStartFenster, kZweitesFenster}) {
+    const std::string praefix = std::string(fenster) + "_";
+    if (teile[0].size() <= praefix.size() || teile[0].compare(0, praefix.size(), praefix) != 0) continue;
+    e.fenster = fenster;
+    e.objekt = teile[0].substr(praefix.size());
+    e.hat_wert = teile.size() > 1;
+    if (e.hat_wert) e.wert = teile[1];
+    break;
+  }
+  return e;
+}
 
-  Ereignis e;
-  if (ObjektEreignis(event, kStartFenster, e)) {
-    if (e.objekt == "btn_aendern") {
-      ++s.screens.klicks;
-      const auto& farbe = kFarben[static_cast<std::size_t>(s.screens.klicks - 1) % kFarben.size()];
-      return ChangeObject(x, kStartFenster, "zaehler",
-                          {{"INHALT", Zaehlertext(s.screens.klicks)},
-                           {"TEXTFARBE", farbe.first},
-                           {"BACKFARBE", farbe.second}}) &&
-             ChangeObject(x, kStartFenster, "btn_aendern",
-                          {{"BADGE", std::to_string(s.screens.klicks)}});
-    }
-    if (e.objekt == "btn_weiter") return ShowSecondWindow(x, s);
-    if (e.objekt == "schalter" && e.hat_wert) {
-      s.screens.schalter = e.wert == "1";
-      return ChangeObject(x, kStartFenster, "schalter_info",
-                          {{"INHALT", Latin1(s.screens.schalter ? "Der Schalter ist an." : "Der Schalter ist aus.")},
-                           {"BACKFARBE", s.screens.schalter ? "200 240 200" : "TRANSP"}});
-    }
-    if (e.objekt == "logo")
-      return ChangeObject(x, kStartFenster, "info", {{"INHALT", Latin1("Das Bild wurde angeklickt.")}});
-    // Folding the status group needs no answer beyond the end of the exchange.
-    return true;
+bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event) {
+  const CDemoEvent e = ParseDemoEvent(event);
+  if (e.fenster == kZweitesFenster && (e.objekt == "btn_zurueck" || e.taste == "*NAVI:BACK"))
+    return ShowWindow(x, kStartFenster);
+  if (e.fenster != kStartFenster) return true;
+  if (e.objekt == "btn_aendern") {
+    ++s.screens.klicks;
+    const auto& farbe = kFarben[static_cast<std::size_t>(s.screens.klicks - 1) % kFarben.size()];
+    return ChangeObject(x, kStartFenster, "zaehler",
+                        {{"INHALT", Zaehlertext(s.screens.klicks)},
+                         {"TEXTFARBE", farbe.first},
+                         {"BACKFARBE", farbe.second}}) &&
+           ChangeObject(x, kStartFenster, "btn_aendern", {{"BADGE", std::to_string(s.screens.klicks)}});
   }
-  if (ObjektEreignis(event, kZweitesFenster, e)) {
-    if (e.objekt == "btn_zurueck") return ShowWindow(x, kStartFenster);
-    return true;
+  if (e.objekt == "btn_weiter") return ShowSecondWindow(x, s);
+  if (e.objekt == "schalter" && e.hat_wert) {
+    s.screens.schalter = e.wert == "1";
+    return ChangeObject(x, kStartFenster, "schalter_info",
+                        {{"INHALT", Latin1(s.screens.schalter ? "Der Schalter ist an." : "Der Schalter ist aus.")},
+                         {"BACKFARBE", s.screens.schalter ? "200 240 200" : "TRANSP"}});
   }
+  if (e.objekt == "logo")
+    return ChangeObject(x, kStartFenster, "info", {{"INHALT", Latin1("Das Bild wurde angeklickt.")}});
+  // Folding the status group, function keys and anything unknown need no
+  // answer beyond the end of the exchange.
   return true;
 }
 

@@ -37,6 +37,17 @@ bool ShowStartWindow(CExchange& x, CDemoSession& s);
 // does not know does nothing.
 bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event);
 
+// One user action, read from the event data.
+struct CDemoEvent {
+  std::string fenster;  // window name (empty: not readable)
+  std::string objekt;   // object name without the window; empty for window events
+  std::string wert;     // value of a value event
+  bool hat_wert = false;
+  std::string taste;    // window events: what follows "FENSTER:" + window + ":"
+};
+// Object events name an object of one of the demo's windows.
+CDemoEvent ParseDemoEvent(const std::string& event);
+
 // OBJEKT_ERSTELLEN with one definition.
 bool CreateObject(CExchange& x, const std::vector<std::string>& definition);
 // FENSTER_OBJEKTE_ERSTELLEN: each definition is a list of its own, ended by

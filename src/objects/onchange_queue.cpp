@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -42,8 +42,6 @@ void ZeigeVerarbeitung() {
   FokusWeg();
 }
 
-void Schlafen(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 }  // namespace
 
 struct CQZOCQueue::Zustand : std::enable_shared_from_this<CQZOCQueue::Zustand> {
@@ -62,6 +60,29 @@ struct CQZOCQueue::Zustand : std::enable_shared_from_this<CQZOCQueue::Zustand> {
 
   std::mutex tasks_lock;
   std::vector<IQZTask> tasks;
+
+  // Waiting events pause up to 100 ms between rounds; an event that finishes,
+  // a reset or the end of the queue cuts the pause short, so the next event
+  // does not sit out the rest of it.
+  std::mutex wecker_lock;
+  std::condition_variable wecker;
+  uint64_t wecker_stand = 0;
+
+  uint64_t WeckerStand() {
+    std::lock_guard l(wecker_lock);
+    return wecker_stand;
+  }
+  void Wecken() {
+    {
+      std::lock_guard l(wecker_lock);
+      ++wecker_stand;
+    }
+    wecker.notify_all();
+  }
+  void Pause(uint64_t stand) {
+    std::unique_lock l(wecker_lock);
+    wecker.wait_for(l, std::chrono::milliseconds(kWartezeitMs), [&] { return wecker_stand != stand; });
+  }
 
   RQZOCQueue_Hooks HooksKopie() const {
     std::lock_guard l(lock);
@@ -161,6 +182,11 @@ struct CQZOCQueue::Zustand : std::enable_shared_from_this<CQZOCQueue::Zustand> {
   // The event's task has finished. `ctrl_weg`: it was dropped because its
   // control vanished before its turn.
   void Fertig(const CObj_OC_Event& event, bool ctrl_weg) {
+    FertigIntern(event, ctrl_weg);
+    Wecken();
+  }
+
+  void FertigIntern(const CObj_OC_Event& event, bool ctrl_weg) {
     std::lock_guard l(lock);
     if (akt_oc.Kennung.isEmpty() && event.Kennung.isEmpty()) return;
     if (count > 0) --count;
@@ -184,9 +210,12 @@ struct CQZOCQueue::Zustand : std::enable_shared_from_this<CQZOCQueue::Zustand> {
   }
 
   void Reset() {
-    std::lock_guard l(lock);
-    last_oc.Leeren();
-    last_oc.Lfd = -1;
+    {
+      std::lock_guard l(lock);
+      last_oc.Leeren();
+      last_oc.Lfd = -1;
+    }
+    Wecken();
   }
 
   bool Zurueckgesetzt() const {
@@ -229,8 +258,9 @@ struct CQZOCQueue::Zustand : std::enable_shared_from_this<CQZOCQueue::Zustand> {
           break;
         }
         if (maus) continue;
+        const uint64_t stand = WeckerStand();
         if (!IstDran(event)) {
-          Schlafen(kWartezeitMs);
+          Pause(stand);
           continue;
         }
         // Its turn.
@@ -290,8 +320,10 @@ struct CQZOCQueue::Zustand : std::enable_shared_from_this<CQZOCQueue::Zustand> {
         offen = tasks;
       }
       if (offen.empty()) return true;
-      if (beenden)
+      if (beenden) {
         for (const IQZTask& t : offen) t->SetEndFlag(true);
+        Wecken();
+      }
       if (ms >= 0 && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ms)) return false;
       // The tasks hand work to the main thread; serve it while waiting there.
       if (main)

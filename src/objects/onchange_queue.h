@@ -6,7 +6,8 @@
 //
 // Events are accepted per generation (at most five while earlier ones are
 // still running); each accepted event gets its own pool task that waits for
-// its turn (polling every 100 ms), then sends "OC\x02" + data + "\x02" through
+// its turn (re-checking every 100 ms, and at once when an event finishes or
+// the queue is reset), then sends "OC\x02" + data + "\x02" through
 // the injected sender, which returns once the whole exchange is processed.
 // A reset discards the waiting events of the current generation; new events
 // are refused until every task of the old generation has ended.
@@ -60,7 +61,7 @@ class CQZOCQueue {
   static constexpr int32_t kMaxEvents = 5;          // per generation
   static constexpr int32_t kStatusAbLfd = 4;         // "VERARBEITUNG" from this event on
   static constexpr int32_t kMaxIdx = 100000;         // generation numbers wrap after this
-  static constexpr int kWartezeitMs = 100;           // a waiting event re-checks this often
+  static constexpr int kWartezeitMs = 100;           // a waiting event re-checks at least this often
 
   explicit CQZOCQueue(RQZOCQueue_Hooks hooks = {});
   // Tells every event task to end and waits for them (pending main-thread
