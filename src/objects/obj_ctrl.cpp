@@ -199,6 +199,11 @@ QString CQZObjCtrl::Fenster_Erstellen(const QStringList& args) {
   if (args.size() < 2) return QStringLiteral("FEHLER:Ungültige Übergabe");
   const QString name = args.value(0);
   if (Fenster_Index(name) >= 0) return "FEHLER:Fenster" + Quote(name) + " existiert bereits!";
+  // The name becomes the component name of the window and the prefix of
+  // every object name: an identifier.
+  bool ok = !name.isEmpty() && !name.front().isDigit();
+  for (const QChar c : name) ok = ok && (c.isLetterOrNumber() || c == u'_');
+  if (!ok) throw EQZFehler("Ungültiger Fenstername " + Quote(name));
   auto* f = new QZ_Fenster(name, args.value(1), args.value(2), FParent);
   CQZSchreibSperre g(FLock);
   FWindow_Liste.push_back(f);

@@ -118,6 +118,9 @@ TEST_F(ObjCtrlTest, CommandAnswersAreExact) {
       {"FENSTER_ERSTELLEN", {"W2"}, "FEHLER:Ungültige Übergabe"},
       {"FENSTER_ERSTELLEN", {}, "FEHLER:Ungültige Übergabe"},
       {"FENSTER_ERSTELLEN", {"W1", "Nochmal"}, "FEHLER:Fenster'W1' existiert bereits!"},
+      // A name that is no identifier fails inside the main-thread run.
+      {"FENSTER_ERSTELLEN", {"1W", "x"}, "FEHLER:Objekt-Steuerungsbefehl 'FENSTER_ERSTELLEN' nicht definiert!"},
+      {"FENSTER_ERSTELLEN", {"W 2", "x"}, "FEHLER:Objekt-Steuerungsbefehl 'FENSTER_ERSTELLEN' nicht definiert!"},
       {"FENSTER_LOESCHEN", {"Nix"}, "FEHLER:Fenster 'Nix' existiert nicht!"},
       {"OBJEKT_ERSTELLEN", Text("Nix", "t", "x"), "FEHLER:Fenster 'Nix' nicht vorhanden!"},
       {"OBJEKT_ERSTELLEN", {"W1", "GIBTSNICHT", "x"}, "OK"},  // only logged
