@@ -102,7 +102,8 @@ CQZObjCtrl::CQZObjCtrl(QWidget* parent, RQZObjCtrl_Rueckrufe rueckrufe)
     });
   QZDiag_SetAbsturzInfo(QStringLiteral("CQZObjCtrl"), [](RQZAbsturzInfo& info) {
     if (CQZObjCtrl* c = CQZObjCtrl::Instance()) {
-      info.FensterAktiv = c->Fenster_Aktiv_Name();
+      QZ_Fenster* f = c->GetActiveWindow();
+      info.FensterAktiv = f ? f->Name() : QStringLiteral("-");
       info.FensterZuvor = c->Fenster_Zuvor_Name();
     }
   });
