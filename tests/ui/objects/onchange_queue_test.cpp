@@ -264,6 +264,30 @@ TEST_F(OnChangeQueueTest, VanishedControlsAreDroppedAndTheRestProceedsInOrder) {
   }
 }
 
+// Before any event has had its turn there is no active event; an event that
+// ends then must still count as finished, or the queue stays busy for good.
+TEST_F(OnChangeQueueTest, FirstEventEndingBeforeAnyTurnLeavesTheQueueUsable) {
+  for (const bool per_reset : {false, true}) {
+    SCOPED_TRACE(per_reset ? "reset" : "control deleted");
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Klick(1));
+    if (per_reset) {
+      queue_->OC_ResetQueue();
+    } else {
+      delete buttons_[0];
+    }
+    ASSERT_TRUE(Leer());
+    EXPECT_EQ(sender_->Anzahl(), 0);
+    EXPECT_TRUE(queue_->OCE_Akt_OC().Kennung.isEmpty());
+    ASSERT_TRUE(Klick(2));
+    EXPECT_EQ(queue_->OCE_Lfd(), 1);
+    sender_->AlleFreigeben();
+    ASSERT_TRUE(Leer());
+    EXPECT_EQ(sender_->Gesendet(), (std::vector<QString>{Anfrage(Daten(2))}));
+  }
+}
+
 TEST_F(OnChangeQueueTest, HeldMouseButtonKeepsTheNextEventBack) {
   ASSERT_TRUE(Klick(1));
   ASSERT_TRUE(Klick(2));
