@@ -51,15 +51,20 @@ CQZObjNamen* Namen(QZ_Fenster* fenster) {
   return n;
 }
 
-// Full name of the new object, checked for uniqueness in its window.
-QString NameBelegen(QZ_Fenster* fenster, const RQZObjDef& d, QObject* ctrl) {
+// A new object of class T with its window and full name; fails before
+// anything is made when another object of the window has that name.
+template <typename T>
+T* Neu(QZ_Fenster* fenster, const RQZObjDef& d) {
   const QString voll = d.fenster + u'_' + d.name;
   CQZObjNamen* namen = Namen(fenster);
-  auto it = namen->namen.find(voll);
-  if (it != namen->namen.end() && it.value())
+  auto it = namen->namen.constFind(voll);
+  if (it != namen->namen.cend() && it.value())
     throw EQZFehler(QStringLiteral("Objektname '%1' ist im Fenster bereits vergeben").arg(voll));
-  namen->namen.insert(voll, ctrl);
-  return voll;
+  auto* c = new T;
+  c->SetFenster(fenster);
+  c->setObjectName(voll);
+  namen->namen.insert(voll, c);
+  return c;
 }
 
 CQZContentFlow* FlowOderFehler(QZ_Fenster* fenster) {
@@ -74,15 +79,22 @@ void TextSetzen(CQZCtrl_Base* ctrl, CQZCtrl_Text_Props* t, const RQZObjDef& d) {
   t->SchnellFormat(d.format);
   t->SetFarbe(d.farbe);
   t->SetGroesse(d.groesse);
-  ctrl->QZ_Frame()->AssignPropString(d.optionen, false);
+  // The fill colour item first: an empty item must not clear a fill that the
+  // option list's frame keys give.
   ctrl->QZ_Frame()->SetFuellFarbe(d.fuell_farbe);
+  ctrl->QZ_Frame()->AssignPropString(d.optionen, false);
   if (d.hat_tooltip) ctrl->QZ_Tooltip()->SetText(d.tooltip);
 }
 
 QZ_Text* TextErstellen(QZ_Fenster* fenster, const RQZObjDef& d, bool fuer_switch) {
-  auto* t = new QZ_Text;
-  t->SetFenster(fenster);
-  if (!fuer_switch) t->setObjectName(NameBelegen(fenster, d, t));
+  QZ_Text* t = nullptr;
+  if (fuer_switch) {
+    t = new QZ_Text;
+    t->SetFenster(fenster);
+    t->setObjectName(d.fenster + u'_' + d.name);
+  } else {
+    t = Neu<QZ_Text>(fenster, d);
+  }
   if (d.typ == TQZObjTyp::Titel) t->QZ_SetStyleName(QStringLiteral("Titel"));
   TextSetzen(t, t->TextProps(), d);
   t->NoHeightLimit = d.no_height_limit;
@@ -150,9 +162,7 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
         flow->SetContentFlow(nullptr);
         flow->FlowNeueZeile();
       }
-      auto* box = new QZ_GruppeBox;
-      box->SetFenster(fenster);
-      box->setObjectName(NameBelegen(fenster, d, box));
+      auto* box = Neu<QZ_GruppeBox>(fenster, d);
       fenster->QZ_AddChild(box);
       box->QZ_SetStyleName(QStringLiteral("GruppeBox"));
       box->ObjBreite = d.obj_breite;
@@ -167,9 +177,7 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
 
     case TQZObjTyp::VertGruppeBox: {
       if (CQZContentFlow* flow = fenster->ContentFlow()) flow->SetContentVert(nullptr);
-      auto* box = new QZ_VertGruppeBox;
-      box->SetFenster(fenster);
-      box->setObjectName(NameBelegen(fenster, d, box));
+      auto* box = Neu<QZ_VertGruppeBox>(fenster, d);
       fenster->QZ_AddChild(box);
       box->QZ_SetStyleName(QStringLiteral("VertGruppeBox"));
       box->ObjBreite = d.obj_breite;
@@ -183,9 +191,7 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
     }
 
     case TQZObjTyp::VertGruppe: {
-      auto* v = new QZ_VertGruppe;
-      v->SetFenster(fenster);
-      v->setObjectName(NameBelegen(fenster, d, v));
+      auto* v = Neu<QZ_VertGruppe>(fenster, d);
       // Current first: the group then lands in the enclosing group or flow,
       // not in a vertical group that was open before.
       if (CQZContentFlow* flow = fenster->ContentFlow()) flow->SetContentVert(v);
@@ -201,9 +207,7 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
       return;
 
     case TQZObjTyp::TextFeld: {
-      auto* t = new QZ_TextFeld;
-      t->SetFenster(fenster);
-      t->setObjectName(NameBelegen(fenster, d, t));
+      auto* t = Neu<QZ_TextFeld>(fenster, d);
       TextSetzen(t, t->QZ_Text(), d);
       t->QZ_Text()->SetZeilenBegrenzung(d.max_zeilen);
       fenster->QZ_AddChild(t);
@@ -211,9 +215,7 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
     }
 
     case TQZObjTyp::Button: {
-      auto* b = new QZ_Button;
-      b->SetFenster(fenster);
-      b->setObjectName(NameBelegen(fenster, d, b));
+      auto* b = Neu<QZ_Button>(fenster, d);
       b->QZ_Bild()->SetBild(d.bild);
       TextSetzen(b, b->QZ_Text(), d);
       if (d.single_line) b->QZ_Text()->SetZeilenBegrenzung(1);
@@ -225,9 +227,7 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
     }
 
     case TQZObjTyp::Bild: {
-      auto* b = new QZ_Bild;
-      b->SetFenster(fenster);
-      b->setObjectName(NameBelegen(fenster, d, b));
+      auto* b = Neu<QZ_Bild>(fenster, d);
       fenster->QZ_AddChild(b);
       b->BildQuelle = d.bild;
       b->BildProps()->SetBild(d.bild);
@@ -238,15 +238,12 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
     }
 
     case TQZObjTyp::Switch: {
-      auto* s = new QZ_Switch;
-      s->SetFenster(fenster);
-      s->setObjectName(NameBelegen(fenster, d, s));
+      auto* s = Neu<QZ_Switch>(fenster, d);
       fenster->QZ_AddChild(s);
       // The label comes from the same definition, named after the switch.
       RQZObjDef ld = d;
       ld.name = d.name + QStringLiteral("_txt");
       QZ_Text* label = TextErstellen(fenster, ld, true);
-      label->setObjectName(ld.fenster + u'_' + ld.name);
       if (label->TextProps()->VertAusrichtung().isEmpty()) label->TextProps()->SetVertAusrichtung(QStringLiteral("M"));
       s->SetLabel(label);
       s->setProperty("TabOrder", ++fenster->TabOrder);
@@ -255,9 +252,7 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
     }
 
     case TQZObjTyp::KoordLayout: {
-      auto* k = new QZ_KoordLayout;
-      k->SetFenster(fenster);
-      k->setObjectName(NameBelegen(fenster, d, k));
+      auto* k = Neu<QZ_KoordLayout>(fenster, d);
       fenster->QZ_AddChild(k);
       // Garbage from outside must not overflow the widget geometry.
       auto pos = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -1.0e6, 1.0e6))); };

@@ -212,6 +212,8 @@ TEST_F(ObjTypenTest, EachTypeMakesItsControl) {
   const Fall faelle[] = {
       {{"F1", "TEXT", "t", "Kundennummer", "B", "", "", "", "", "Die Nummer"}, "QZ_Text"},
       {{"F1", "TITEL", "ti", "Überschrift", "", "", "", "", ""}, "QZ_Text"},
+      {{"F1", "TEXT", "t2", "gelb", "", "", "", "", "HINTERGRUNDFARBE=255 255 160;RANDABSTAND=4"}, "QZ_Text"},
+      {{"F1", "TEXT", "t3", "ohne", "", "", "TRANSP", "", ""}, "QZ_Text"},
       {{"F1", "TEXT_FELD", "tf", "Ein langer Text", "", "", "", "", "MAXZEILEN=2"}, "QZ_TextFeld"},
       {{"F1", "BUTTON", "b", "IP_32_OK", "Los", "TAB;BADGE=3;BILD_RECHTS;SINGLE_LINE", "", "0 0 255", "", "",
         "Tipp"},
@@ -252,6 +254,8 @@ TEST_F(ObjTypenTest, EachTypeMakesItsControl) {
   EXPECT_EQ(b->QZ_Bild()->Ausrichtung(), "R");
   EXPECT_EQ(b->QZ_Text()->ZeilenBegrenzung(), 1);
   EXPECT_EQ(b->QZ_Text()->Farbe(), "0 0 255");
+  EXPECT_EQ(Obj<QZ_Text>("F1_t2")->QZ_Frame()->FuellFarbe(), "255 255 160");  // frame key, empty fill item
+  EXPECT_EQ(Obj<QZ_Text>("F1_t3")->QZ_Frame()->FuellFarbe(), "NONE");         // "TRANSP" fill item
   EXPECT_EQ(b->focusPolicy(), Qt::StrongFocus);
   EXPECT_EQ(b->QZ_Tooltip()->Text(), "Tipp");
 
@@ -481,7 +485,7 @@ TEST_F(ObjTypenTest, WindowWithEveryTypeRenders) {
   const QList<QStringList> defs = {
       {"F1", "TITEL", "titel", "Alle Objekt-Typen", "", "", "", "", ""},
       {"F1", "TEXT", "t", "Ein Text in Fett", "B", "", "", "", "", "Tipp"},
-      {"F1", "TEXT", "t2", "Roter Text auf Gelb", "C", "200 0 0", "255 255 160", "", ""},
+      {"F1", "TEXT", "t2", "Roter Text auf Gelb", "C", "200 0 0", "", "", "HINTERGRUNDFARBE=255 255 160"},
       {"F1", "BUTTON", "b", "IP_32_OK", "Übernehmen", "BADGE=3", "", "", "", ""},
       {"F1", "GRUPPE"},
       {"F1", "TEXT_FELD", "tf",
