@@ -323,6 +323,14 @@ void TMain::Main_Start_Queue() {
         0);
     device_info_->Setze(QStringLiteral("UPDATER_INFOMAIL"), info_mail);
     obj_ctrl_ = std::make_unique<CQZObjCtrl>(client_area_, ObjCtrlRueckrufe());
+    {
+      // A dialog box that opens first discards the waiting OnChange events.
+      RQZDispatchRueckrufe rr = CQZDispatcher::Instance().Rueckrufe();
+      rr.OnChangeReset = [] {
+        if (CQZObjCtrl* ctrl = CQZObjCtrl::Instance()) ctrl->OC_ResetQueue();
+      };
+      CQZDispatcher::Instance().SetRueckrufe(std::move(rr));
+    }
     client_ = std::make_unique<CTCP_vindra_Client>();
     client_->SetFrage(QZBox_Meldung);
     client_->PingTimer().SetRueckrufe(
