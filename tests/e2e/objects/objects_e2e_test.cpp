@@ -1,0 +1,350 @@
+// The terminal as a person meets it: the main form in this process connects
+// over TLS to a scripted reference server, which builds a window inside the
+// INIT exchange; clicks go out as OnChange events and the server's answers
+// change the screen.
+#include "shell/main_form.h"
+
+#include "objects/obj_ctrl.h"
+#include "objects/obj_typen.h"
+#include "peer/demo_screens.h"
+#include "peer/scenario.h"
+#include "peer/server.h"
+#include "peer/wire.h"
+#include "runtime/app_state.h"
+#include "services/installation.h"
+#include "wait_until.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Def = std::vector<std::string>;
+
+const std::string F = "\x02";
+const std::string I = "\x03";
+
+// A definition list of FENSTER_OBJEKTE_ERSTELLEN: each definition ended by
+// the info separator, each of those ended by the item separator.
+std::string Defs(const std::vector<Def>& defs) {
+  std::vector<std::string> items;
+  for (const Def& d : defs) items.push_back(vsrv::JoinList(d, vsrv::kInfo));
+  return vsrv::JoinList(items);
+}
+
+// OBJEKT_AENDERN arguments: window, object, "NAME" 0x05 value per property.
+std::string Aendern(const std::string& w, const std::string& o,
+                    const std::vector<std::pair<std::string, std::string>>& props) {
+  std::vector<std::string> p;
+  for (const auto& [n, v] : props) p.push_back(n + vsrv::kAenderung + v);
+  return vsrv::JoinList({w, o, vsrv::JoinList(p, vsrv::kInfo)});
+}
+
+// The exact event message of a click on a button of window W.
+std::string Klick(const std::string& objekt) { return "OC" + F + "W_" + objekt + F + F; }
+
+Def Text(const char* typ, const char* name, const std::string& text, const char* farbe = "",
+         const char* fuellung = "", const char* optionen = "") {
+  return {"W", typ, name, text, "", farbe, fuellung, "", optionen};
+}
+Def Button(const char* name, const std::string& text) {
+  return {"W", "BUTTON", name, "ip_32_ok", text, "TAB", "", "", "", "", "Tipp"};
+}
+
+class ObjectsE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(xdg.isValid());
+    qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
+    vsrv::CServerConfig config;
+    config.session_ports.assign(vsrv::kPortCount, 0);
+    config.notif_ports.clear();
+    server = std::make_unique<vsrv::CServer>(config, vsrv::CTlsIdentity::Generate());
+    std::string fehler;
+    ASSERT_TRUE(server->Start(&fehler)) << fehler;
+
+    // The installation values of this server, as the demo script writes them.
+    ASSERT_TRUE(QDir().mkpath(xdg.path() + "/vindra"));
+    QFile ini(xdg.path() + "/vindra/vindra.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Installation]\nCertPins=" + server->Fingerprint() +
+               "\nSessionPorts=" + vsrv::PortListText(server->SessionPorts()) + "\nNotifPorts=\n")
+                  .c_str());
+    ini.close();
+    CQZInstallation::Instance().Neu_Laden();
+
+    TMain::SetAppQuit([] {});
+    TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
+    SetUserLoggedIn(QString());
+  }
+
+  void TearDown() override {
+    gate = true;
+    form.reset();  // the client closes its line
+    if (gestartet) {
+      EXPECT_TRUE(s.Wait(30000));
+      const vsrv::CScenarioResult r = s.Result();
+      EXPECT_TRUE(r.passed) << "step " << r.step << ": " << r.error << "\n" << s.Trace();
+      s.Cancel();
+    }
+    if (server) server->Stop();
+    TMain::SetAppQuit(nullptr);
+    TMain::SetExceptionDisplay(nullptr);
+    SetUserLoggedIn(QString());
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+  }
+
+  // Cluster selection, INIT with the demo's settings, window W with `defs`
+  // shown, end of the exchange; the client's keep-alive is answered from
+  // here on.
+  void Oeffnen(const std::vector<Def>& defs) {
+    s.Timeout(60000)
+        .AcceptConnection()
+        .ClusterSelect(vsrv::CClusterChoice::Stay())
+        .Expect("^INIT" + F + "vindra_app" + F + "$")
+        .Call("SET_SETTINGS", "QZ_SESSION_ID" + I + "E2E1" + I, "^OK$")
+        .Call("SET_SETTINGS", "LOGIN" + I + "tester" + I, "^OK$")
+        .Call("FENSTER_ERSTELLEN", "W" + I + "Alle Typen" + I + "NOCLOSE" + I, "^OK$")
+        .Call("FENSTER_OBJEKTE_ERSTELLEN", Defs(defs), "^OK$")
+        .Call("FENSTER_ANZEIGEN", "W" + I, "^OK$")
+        .EndExchange()
+        .AutoAnswer("^\\*" + F, vsrv::EndExchange());
+  }
+
+  // Ends the script (the client closes when the form goes), starts the
+  // scenario and the form, and waits for window W on screen.
+  QZ_Fenster* Starten() {
+    s.ExpectClosed();
+    s.Start(*server);
+    gestartet = true;
+    form = std::make_unique<TMain>(QStringList{});
+    form->resize(900, 700);
+    form->show();
+    const bool da = WaitUntil(
+        [&] {
+          CQZObjCtrl* c = CQZObjCtrl::Instance();
+          return c && c->Fenster_Aktiv_Name() == "W" && c->GetActiveWindow()->isVisible() &&
+                 !form->StartScreenVisible();  // it goes when the INIT exchange has ended
+        },
+        60000);
+    EXPECT_TRUE(da) << s.Trace();
+    return da ? CQZObjCtrl::Instance()->GetActiveWindow() : nullptr;
+  }
+
+  template <class T>
+  T* Obj(const char* name) {
+    return qobject_cast<T*>(CQZObjCtrl::Instance()->GetObjektByName(QString("W_") + name));
+  }
+
+  // A left click at the widget's centre, as the platform delivers it.
+  static void Klicken(QWidget* w) {
+    const QPointF p = QRectF(w->rect()).center();
+    const QPointF g = w->mapToGlobal(p);
+    QMouseEvent druck(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &druck);
+    QMouseEvent los(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &los);
+  }
+
+  // The OnChange events the server received, in order.
+  std::vector<std::string> Ereignisse() const {
+    std::vector<std::string> oc;
+    for (const std::string& m : s.ReceivedMessages(0))
+      if (m.rfind("OC" + F, 0) == 0) oc.push_back(m);
+    return oc;
+  }
+
+  // A step that takes the event `erwartet` and holds the answer until the
+  // test opens the gate.
+  void ExpectGehalten(const std::string& erwartet) {
+    s.Expect(
+        [this, erwartet](const std::string& m) {
+          if (m != erwartet) return false;
+          for (int i = 0; i < 6000 && !gate; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          return true;
+        },
+        "the event " + erwartet.substr(3) + ", held until the test's clicks are done");
+  }
+
+  // Fill colour as painted: the pixel at three quarters of the width (the
+  // text sits left) and half the height of the widget.
+  static QColor Fuellung(QWidget* w) {
+    const QImage bild = w->grab().toImage();
+    return bild.pixelColor(bild.width() * 3 / 4, bild.height() / 2);
+  }
+
+  QTemporaryDir xdg;
+  std::unique_ptr<vsrv::CServer> server;
+  vsrv::CServerScenario s;
+  bool gestartet = false;
+  std::atomic<bool> gate{false};
+  std::unique_ptr<TMain> form;
+  QStringList shown;
+};
+
+// ------------------------------------------------------------------ every type
+
+TEST_F(ObjectsE2E, ServerBuildsAWindowWithEveryType) {
+  Oeffnen({
+      Text("TITEL", "titel", "Alle Typen"),
+      Text("TEXT", "rot", "Rot", "255 255 255", "220 030 030"),
+      {"W", "GRUPPE"},
+      {"W", "GRUPPEBOX", "gb", "", "Gruppe", "1"},
+      Text("TEXT_FELD", "tf", "Ein Textfeld mit zwei Zeilen", "", "", "MAXZEILEN=2"),
+      {"W", "SWITCH", "sw", "Schalter", "", "", "", "", "J"},
+      {"W", "GRUPPEBOX_ENDE"},
+      {"W", "VERTGRUPPE", "vg", ""},
+      Text("TEXT", "oben", "Oben"),
+      Text("TEXT", "unten", "Unten"),
+      {"W", "VERTGRUPPE_ENDE"},
+      {"W", "VERTGRUPPEBOX", "vb", "", "Vertikal", "1"},
+      Button("btn", vsrv::Latin1("Drück mich")),
+      {"W", "BILD", "bild", "logo", "KLICKBAR"},
+      {"W", "VERTGRUPPEBOX_ENDE"},
+      {"W", "KOORD_LAYOUT", "k", "0", "0", "10", "10"},
+  });
+  QZ_Fenster* w = Starten();
+  ASSERT_NE(w, nullptr);
+
+  struct Fall {
+    const char* name;
+    const char* klasse;
+  };
+  const Fall faelle[] = {
+      {"titel", "QZ_Text"},      {"rot", "QZ_Text"},         {"gb", "QZ_GruppeBox"},
+      {"tf", "QZ_TextFeld"},     {"sw", "QZ_Switch"},        {"vg", "QZ_VertGruppe"},
+      {"oben", "QZ_Text"},       {"unten", "QZ_Text"},       {"vb", "QZ_VertGruppeBox"},
+      {"btn", "QZ_Button"},      {"bild", "QZ_Bild"},        {"k", "QZ_KoordLayout"},
+  };
+  for (const Fall& f : faelle) {
+    QWidget* o = Obj<QWidget>(f.name);
+    ASSERT_NE(o, nullptr) << f.name;
+    EXPECT_STREQ(o->metaObject()->className(), f.klasse) << f.name;
+    EXPECT_TRUE(w->isAncestorOf(o)) << f.name;
+    EXPECT_TRUE(o->isVisible()) << f.name;
+  }
+  EXPECT_EQ(Obj<QZ_Text>("titel")->TextProps()->Text(), "Alle Typen");
+  EXPECT_TRUE(Obj<QZ_Text>("titel")->IsTitel);
+  EXPECT_EQ(Obj<QZ_Text>("rot")->TextProps()->Text(), "Rot");
+  EXPECT_EQ(Obj<QZ_TextFeld>("tf")->QZ_Text()->Text(), "Ein Textfeld mit zwei Zeilen");
+  EXPECT_EQ(Obj<QZ_Switch>("sw")->Value(), "1");
+  EXPECT_EQ(Obj<QZ_Button>("btn")->QZ_Value(), QString::fromUtf8("{ip_32_ok}Drück mich"));
+  EXPECT_TRUE(Obj<QZ_Bild>("bild")->FSendClick);
+
+  // Nesting: the boxes hold what came between their start and end.
+  auto* gb = Obj<QWidget>("gb");
+  auto* vg = Obj<QWidget>("vg");
+  auto* vb = Obj<QWidget>("vb");
+  EXPECT_TRUE(gb->isAncestorOf(Obj<QWidget>("tf")));
+  EXPECT_TRUE(gb->isAncestorOf(Obj<QWidget>("sw")));
+  EXPECT_TRUE(vg->isAncestorOf(Obj<QWidget>("oben")));
+  EXPECT_TRUE(vg->isAncestorOf(Obj<QWidget>("unten")));
+  EXPECT_TRUE(vb->isAncestorOf(Obj<QWidget>("btn")));
+  EXPECT_TRUE(vb->isAncestorOf(Obj<QWidget>("bild")));
+  EXPECT_FALSE(gb->isAncestorOf(vg));
+  EXPECT_FALSE(gb->isAncestorOf(Obj<QWidget>("rot")));
+  // The vertical group stacks: "unten" lies below "oben".
+  EXPECT_GT(Obj<QWidget>("unten")->mapTo(w, QPoint(0, 0)).y(), Obj<QWidget>("oben")->mapTo(w, QPoint(0, 0)).y());
+
+  const QImage bild = form->grab().toImage();
+  ASSERT_FALSE(bild.isNull());
+  bild.save(QDir::temp().filePath("vindra_e2e_objects.png"));
+  // The server's fill colour is painted behind the red text.
+  EXPECT_EQ(Fuellung(Obj<QWidget>("rot")), QColor(220, 30, 30));
+  // And it is inside the window's picture where the object sits.
+  QWidget* rot = Obj<QWidget>("rot");
+  const QPoint mitte = rot->mapTo(form.get(), QPoint(rot->width() * 3 / 4, rot->height() / 2));
+  EXPECT_EQ(bild.pixelColor(mitte), QColor(220, 30, 30));
+}
+
+// ------------------------------------------------------------------ click and answer
+
+TEST_F(ObjectsE2E, AClickGoesToTheServerAndItsAnswerChangesTheScreen) {
+  Oeffnen({Text("TEXT", "rot", "Rot", "255 255 255", "220 030 030"), {"W", "GRUPPE"}, Button("btn", "Los")});
+  s.Expect("^OC" + F + "W_btn" + F + F + "$")
+      .Call("OBJEKT_AENDERN",
+            Aendern("W", "rot", {{"INHALT", vsrv::Latin1("Geändert")}, {"BACKFARBE", "030 160 030"}}), "^OK$")
+      .EndExchange();
+  ASSERT_NE(Starten(), nullptr);
+  auto* rot = Obj<QZ_Text>("rot");
+  ASSERT_NE(rot, nullptr);
+  EXPECT_EQ(Fuellung(rot), QColor(220, 30, 30));
+
+  Klicken(Obj<QWidget>("btn"));
+  ASSERT_TRUE(WaitUntil([&] { return rot->TextProps()->Text() == QString::fromUtf8("Geändert"); }, 60000))
+      << s.Trace();
+  EXPECT_TRUE(WaitUntil([&] { return Fuellung(rot) == QColor(30, 160, 30); }, 10000));
+  form->grab().toImage().save(QDir::temp().filePath("vindra_e2e_objects_changed.png"));
+  EXPECT_EQ(Ereignisse(), std::vector<std::string>{Klick("btn")});
+}
+
+// ------------------------------------------------------------------ queued clicks
+
+// Six buttons clicked while the first event's exchange is held by the
+// server; then, once the queue is idle, a last button marks the end of what
+// was sent.
+struct QueueFall {
+  const char* name;
+  bool anzeigen_in_erster_antwort;  // FENSTER_ANZEIGEN in the first answer
+  std::vector<std::string> gesendet;
+};
+
+class ObjectsE2EQueue : public ObjectsE2E, public ::testing::WithParamInterface<QueueFall> {};
+
+TEST_P(ObjectsE2EQueue, QuickClicksWhileTheFirstIsInFlight) {
+  const QueueFall& fall = GetParam();
+  std::vector<Def> defs = {Text("TEXT", "zaehler", "0")};
+  for (const char* b : {"b1", "b2", "b3", "b4", "b5", "b6", "ende"}) defs.push_back(Button(b, b));
+  Oeffnen(defs);
+  int n = 0;
+  for (const std::string& oc : fall.gesendet) {
+    if (n == 0) {
+      ExpectGehalten(oc);
+    } else {
+      s.Expect("^" + oc + "$");
+    }
+    ++n;
+    s.Call("OBJEKT_AENDERN", Aendern("W", "zaehler", {{"INHALT", std::to_string(n)}}), "^OK$");
+    if (n == 1 && fall.anzeigen_in_erster_antwort) s.Call("FENSTER_ANZEIGEN", "W" + I, "^OK$");
+    s.EndExchange();
+  }
+  ASSERT_NE(Starten(), nullptr);
+  CQZOCQueue& queue = CQZObjCtrl::Instance()->OCQueue();
+
+  for (const char* b : {"b1", "b2", "b3", "b4", "b5", "b6"}) Klicken(Obj<QWidget>(b));
+  gate = true;
+  // Every event task has ended: the last answer has been processed.
+  ASSERT_TRUE(WaitUntil([&] { return queue.OC_WarteAufLeer(0); }, 60000)) << s.Trace();
+  const int zuletzt = static_cast<int>(fall.gesendet.size()) - 1;  // the marker is not counted
+  EXPECT_EQ(Obj<QZ_Text>("zaehler")->TextProps()->Text(), QString::number(zuletzt));
+
+  Klicken(Obj<QWidget>("ende"));
+  ASSERT_TRUE(WaitUntil([&] { return Ereignisse().size() >= fall.gesendet.size(); }, 60000)) << s.Trace();
+  ASSERT_TRUE(WaitUntil([&] { return queue.OC_WarteAufLeer(0); }, 60000));
+  EXPECT_EQ(Ereignisse(), fall.gesendet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, ObjectsE2EQueue,
+    ::testing::Values(
+        // Five per generation: the sixth is refused, the five go in click order.
+        QueueFall{"FiveSentInOrderTheSixthRefused", false,
+                  {Klick("b1"), Klick("b2"), Klick("b3"), Klick("b4"), Klick("b5"), Klick("ende")}},
+        // Showing a window discards the events still waiting.
+        QueueFall{"ShowingAWindowDiscardsTheWaiting", true, {Klick("b1"), Klick("ende")}}),
+    [](const ::testing::TestParamInfo<QueueFall>& i) { return std::string(i.param.name); });
+
+}  // namespace
