@@ -612,6 +612,9 @@ void TMain::Main_Destroy() {
   WaitForTask(FTask_Start, "FTask_Start");
   WaitForTask(FTask_ReleaseMeld, "FTask_ReleaseMeld");
 
+  // Event tasks send through the session client: they end before it goes
+  // (the program-ending flag makes a running exchange give up).
+  if (obj_ctrl_) obj_ctrl_->OCQueue().OC_Beenden(-1);
   settings_.reset();
   client_.reset();
   bt_ctrl_.reset();

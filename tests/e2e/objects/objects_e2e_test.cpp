@@ -288,9 +288,8 @@ TEST_F(ObjectsE2E, AClickGoesToTheServerAndItsAnswerChangesTheScreen) {
       << s.Trace();
   EXPECT_TRUE(WaitUntil([&] { return Fuellung(rot) == QColor(30, 160, 30); }, 10000));
   form->grab().toImage().save(QDir::temp().filePath("vindra_e2e_objects_changed.png"));
-  // The exchange has ended before the form goes: the main form frees the
-  // session client while an event task may still send through it.
-  EXPECT_TRUE(WaitUntil([&] { return CQZObjCtrl::Instance()->OCQueue().OC_WarteAufLeer(0); }, 60000));
+  // The form goes while the event's task may still be finishing its
+  // exchange: the task ends before the session client is freed.
   EXPECT_EQ(Ereignisse(), std::vector<std::string>{Klick("btn")});
 }
 
