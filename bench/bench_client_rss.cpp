@@ -9,7 +9,7 @@
 //                  buttons, switches, pictures, a new row every ten)
 // Each figure is read once the value has settled (no change above 1 % for a
 // second) after the state was reached; VmHWM is the peak until then.
-// Usage: bench_client_rss
+// Usage: bench_client_rss [demo|viele]   (default both)
 #include "peer/demo_app.h"
 #include "peer/demo_screens.h"
 #include "peer/server.h"
@@ -69,7 +69,8 @@ std::vector<std::vector<std::string>> VieleObjekte(const std::string& w, int anz
 // window is the 10,000-object window.
 class CRssApp : public vsrv::CDemoApp {
  public:
-  CRssApp(const vsrv::CServer& server, bool viele) : vsrv::CDemoApp(server, {}), viele_(viele) {}
+  CRssApp(const vsrv::CServer& server, bool viele, vsrv::CDemoOptions optionen)
+      : vsrv::CDemoApp(server, std::move(optionen)), viele_(viele) {}
 
   void Serve(std::shared_ptr<vsrv::CPeerConnection> c) {
     {
@@ -108,8 +109,9 @@ class CRssApp : public vsrv::CDemoApp {
            vsrv::CreateObjects(x, VieleObjekte(w, kObjekte)) &&
            x.Call("FENSTER_ANZEIGEN", std::vector<std::string>{w}).ok;
     }
-    if (ok) angezeigt_ = true;
-    else {
+    if (ok) {
+      angezeigt_ = true;
+    } else {
       std::lock_guard g(m_);
       fehler_ = "the session's first window failed";
     }
@@ -180,7 +182,10 @@ bool Lauf(bool viele, RSpeicher& start, RSpeicher& fenster, double& sekunden) {
     std::fprintf(stderr, "server: %s\n", fehler.c_str());
     return false;
   }
-  CRssApp demo(server, viele);
+  vsrv::CDemoOptions optionen;
+  if (qEnvironmentVariableIsSet("BENCH_RSS_LOG"))
+    optionen.log = [](const std::string& t) { std::fprintf(stderr, "server: %s\n", t.c_str()); };
+  CRssApp demo(server, viele, optionen);
   server.SetHandler([&demo](std::shared_ptr<vsrv::CPeerConnection> c) { demo.Serve(std::move(c)); });
 
   QTemporaryDir tmp;
@@ -199,6 +204,9 @@ bool Lauf(bool viele, RSpeicher& start, RSpeicher& fenster, double& sekunden) {
   env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
   env.insert("XDG_CACHE_HOME", tmp.filePath("cache"));
   env.insert("HOME", tmp.filePath("home"));
+  QDir().mkpath(tmp.filePath("runtime"));
+  QFile::setPermissions(tmp.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  env.insert("XDG_RUNTIME_DIR", tmp.filePath("runtime"));
   QDir().mkpath(tmp.filePath("home"));
   env.insert("QT_QPA_PLATFORM", "offscreen");
   QProcess client;
@@ -231,9 +239,10 @@ bool Lauf(bool viele, RSpeicher& start, RSpeicher& fenster, double& sekunden) {
 
   QElapsedTimer t;
   t.start();
-  if (!Warte([&] { return demo.Angezeigt() || client.state() == QProcess::NotRunning; }, 180000) ||
+  if (!Warte([&] { return demo.Angezeigt() || client.state() == QProcess::NotRunning; }, 600000) ||
       !demo.Angezeigt()) {
-    std::fprintf(stderr, "the window was not shown: %s\n", demo.Fehler().c_str());
+    std::fprintf(stderr, "the window was not shown: %s (client %s, exit %d)\n", demo.Fehler().c_str(),
+                 client.state() == QProcess::NotRunning ? "ended" : "running", client.exitCode());
     ende();
     return false;
   }
@@ -249,8 +258,9 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   RSpeicher start_demo, demo, start_viele, viele;
   double s_demo = 0, s_viele = 0;
-  if (!Lauf(false, start_demo, demo, s_demo)) return 1;
-  if (!Lauf(true, start_viele, viele, s_viele)) return 1;
+  const QString nur = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+  if (nur != QLatin1String("viele") && !Lauf(false, start_demo, demo, s_demo)) return 1;
+  if (nur != QLatin1String("demo") && !Lauf(true, start_viele, viele, s_viele)) return 1;
   auto mb = [](long kb) { return kb / 1024.0; };
   std::printf("resident memory of the client (vindra, offscreen), MiB\n");
   std::printf("%-28s %9s %9s %s\n", "state", "VmRSS", "VmHWM", "");
