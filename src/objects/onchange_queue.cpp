@@ -257,8 +257,11 @@ struct CQZOCQueue::Zustand : std::enable_shared_from_this<CQZOCQueue::Zustand> {
           ctrl_weg = true;
           break;
         }
-        if (maus) continue;
         const uint64_t stand = WeckerStand();
+        if (maus) {  // a held button: look again after the pause, not at once
+          Pause(stand);
+          continue;
+        }
         if (!IstDran(event)) {
           Pause(stand);
           continue;

@@ -19,6 +19,7 @@
 #include <QPanGesture>
 #include <QPinchGesture>
 #include <QTapAndHoldGesture>
+#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
@@ -537,6 +538,10 @@ float CQZCtrl_Base::QZ_DoResize() {
   return static_cast<float>(unten + FPadding.bottom());
 }
 
+namespace {
+constexpr int kResizeVerzoegerungMs = 20;  // a burst of changes gives one resize
+}  // namespace
+
 void CQZCtrl_Base::QZ_ResizeNow(bool delayed) {
   if (FZerstoert) return;
   if (!FQZBase.State.testFlag(TQZBaseState::tqzbs_needResize)) QZ_NeedResize();
@@ -548,9 +553,23 @@ void CQZCtrl_Base::QZ_ResizeNow(bool delayed) {
     if (!FZerstoert && QZ_Focussed_Child()) QZ_CheckIfChildIsInView(this);
     return;
   }
-  if (QZTask_IstAktiv(FQZBase.ResizeDelayTask)) return;  // absorbed by the pending one
-  FQZBase.ResizeDelayTask.reset();
+  if (FQZBase.ResizeDelayGeplant || QZTask_IstAktiv(FQZBase.ResizeDelayTask))
+    return;  // absorbed by the pending one
   QPointer<CQZCtrl_Base> self(this);
+  if (IstMainThread()) {
+    // On the main thread a timer waits the delay: a task would hold a pool
+    // worker only to sleep, and a window of thousands of controls made as
+    // many threads.
+    FQZBase.ResizeDelayGeplant = true;
+    QTimer::singleShot(kResizeVerzoegerungMs, this, [self] {
+      if (!self) return;
+      self->FQZBase.ResizeDelayGeplant = false;
+      if (!self->QZ_WirdZerstoert() && self->QZ_Base().State.testFlag(TQZBaseState::tqzbs_needResize))
+        self->QZ_ResizeNow(false);
+    });
+    return;
+  }
+  FQZBase.ResizeDelayTask.reset();
   QZTask_NeuerTask(
       FQZBase.ResizeDelayTask, QStringLiteral("QZ_Resize_Delayed|") + Beschreibung(this),
       [self] {
@@ -560,7 +579,7 @@ void CQZCtrl_Base::QZ_ResizeNow(bool delayed) {
             self->QZ_ResizeNow(false);
         });
       },
-      {}, true, 20);
+      {}, true, kResizeVerzoegerungMs);
 }
 
 void CQZCtrl_Base::QZ_Realign() {

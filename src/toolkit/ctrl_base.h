@@ -49,6 +49,7 @@ struct RQZCtrl_Base {
   float ResizeLastCalcBreite = 0;
   float ResizeLastCalcHoehe = 0;
   IQZTask ResizeDelayTask;
+  bool ResizeDelayGeplant = false;  // a delayed resize waits on the main thread's timer
   TQZBaseStates State;
   QString StyleName;
   QString StyleZusatz;
