@@ -54,10 +54,10 @@ enum class TQZObjTyp {
   KoordLayout,
 };
 
-// The type of a type name (exact, case-sensitive); Unbekannt for others.
+// The type of a registered type name (exact, case-sensitive); Unbekannt for
+// others. The families register their names in obj_typ_registry.h.
 TQZObjTyp QZObjTyp_Lesen(const QString& typ);
-// Whether objects of the type can be made in this build (the others are
-// recognised and fail as an unknown type would).
+// Whether a family of this build registered the type.
 bool QZObjTyp_Verfuegbar(TQZObjTyp typ);
 
 // A definition read into its values. Only the fields of its type are set.
@@ -67,6 +67,7 @@ struct RQZObjDef {
   TQZObjTyp typ = TQZObjTyp::Unbekannt;
   QString name;       // object name (item 2)
   QString optionen;   // the type's option list as sent
+  QStringList items;  // every item as sent, for types that read their own
 
   // GRUPPEBOX, VERTGRUPPEBOX, VERTGRUPPE
   int obj_breite = 0;         // "OBJBREITE="

@@ -3,6 +3,8 @@
 // Return sends it always.
 #include "objects/obj_typen.h"
 #include "objects/obj_typen_intern.h"
+#include "objects/types/typ_familien.h"
+#include "objects/types/typ_hilfe.h"
 
 #include <QEvent>
 
@@ -132,4 +134,33 @@ bool QZ_Switch::eventFilter(QObject* watched, QEvent* ev) {
     if (FSwitch->geometry() != neu) FSwitch->setGeometry(neu);
   }
   return CQZCtrl_Base::eventFilter(watched, ev);
+}
+
+// ------------------------------------------------------------------ type
+
+namespace {
+
+void SwitchLesen(const CQZObjDefLeser& l, RQZObjDef& d) {
+  QZObjTyp_TextItems(l, d);
+  const QString w = d.optionen;
+  d.switch_an = w.compare(QLatin1String("J"), Qt::CaseInsensitive) == 0 || w == QLatin1String("1");
+}
+
+void SwitchErstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
+  auto* s = QZObjTyp_Neu<QZ_Switch>(fenster, d);
+  fenster->QZ_AddChild(s);
+  // The label comes from the same definition, named after the switch.
+  RQZObjDef ld = d;
+  ld.name = d.name + QStringLiteral("_txt");
+  QZ_Text* label = QZObjTyp_TextErstellen(fenster, ld, true);
+  if (label->TextProps()->VertAusrichtung().isEmpty()) label->TextProps()->SetVertAusrichtung(QStringLiteral("M"));
+  s->SetLabel(label);
+  s->setProperty("TabOrder", ++fenster->TabOrder);
+  s->SetValue(d.optionen);
+}
+
+}  // namespace
+
+void QZObjTypen_Switch_Registrieren(CQZObjTypen& t) {
+  t.Registriere(QStringLiteral("SWITCH"), {TQZObjTyp::Switch, true, SwitchLesen, SwitchErstellen});
 }
