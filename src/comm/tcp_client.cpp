@@ -439,13 +439,16 @@ QString CTCP_Client::TCPClientClusterSelect() {
     return "Fehler beim Senden der ClusterSelect-Anfrage: " + e.Meldung();
   }
 
-  // The answer has no end mark: it ends with a second of silence.
+  // The answer has no end mark: it ends with silence, a short one once its
+  // form is complete, a second while it is not.
   QByteArray antwort;
   try {
     antwort = sock->ReadSome(4096, Zeiten.cluster_erstes_byte_ms);
     while (antwort.size() < kClusterAntwortMax) {
+      const int stille =
+          TCP_ClusterAntwortVollstaendig(antwort) ? Zeiten.cluster_stille_fertig_ms : Zeiten.cluster_stille_ms;
       try {
-        antwort += sock->ReadSome(4096, Zeiten.cluster_stille_ms);
+        antwort += sock->ReadSome(4096, stille);
       } catch (const ENetReadTimeout&) {
         break;
       }

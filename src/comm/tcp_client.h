@@ -56,7 +56,8 @@ struct CTCP_StatusVar {
 struct RTCP_ClientZeiten {
   int wartezeit_nach_fehlversuch_ms = 1000;  // after a failed try
   int cluster_erstes_byte_ms = 10000;        // for the cluster answer to start
-  int cluster_stille_ms = 1000;              // silence that ends the cluster answer
+  int cluster_stille_ms = 1000;              // silence that ends an incomplete cluster answer
+  int cluster_stille_fertig_ms = 50;         // silence after a complete one (late bytes still count)
   int lese_timeout_ms = 3000;                // TLS handshake (after the TCP connect)
 };
 

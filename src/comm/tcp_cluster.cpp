@@ -68,6 +68,11 @@ RTCP_ClusterAntwort TCP_ClusterAntwortLesen(const QString& antwort) {
   return out;
 }
 
+bool TCP_ClusterAntwortVollstaendig(const QByteArray& antwort) {
+  static const QByteArray kKopf = QByteArrayLiteral("CL_CONN\x02");
+  return antwort.startsWith(kKopf) && antwort.count('\x02') >= 3;
+}
+
 int TCP_ClusterZuordnen(const RTCP_ServerTabelle& tabelle, const QString& adresse, int port,
                         int aktuell, const QString& host_aktuell, int port_aktuell) {
   if ((adresse.isEmpty() && port == 0) || (adresse == host_aktuell && port == port_aktuell))

@@ -51,6 +51,10 @@ struct RTCP_ClusterAntwort {
   int port = 0;
 };
 RTCP_ClusterAntwort TCP_ClusterAntwortLesen(const QString& antwort);
+// Whether the bytes received so far hold the whole answer form: "CL_CONN",
+// address and port, each ended by the field separator. The answer has no end
+// mark, so the reader still waits a short quiet time after it.
+bool TCP_ClusterAntwortVollstaendig(const QByteArray& antwort);
 
 // The node the answer assigns: the current index when it names no server
 // (empty, port 0) or the current host and port, else the table entry it

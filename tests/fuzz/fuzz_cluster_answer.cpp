@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
 
   const RTCP_ClusterAntwort a = TCP_ClusterAntwortLesen(text);
+  // The reader stops early on a complete form: that form must read.
+  if (TCP_ClusterAntwortVollstaendig(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))))
+    Pruefe(a.fehler.isEmpty());
   if (a.fehler.isEmpty()) {
     Pruefe(text.startsWith(QStringLiteral("CL_CONN\x02")));
     Pruefe(a.port >= 0 && a.port <= 65535);

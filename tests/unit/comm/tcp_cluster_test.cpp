@@ -105,6 +105,24 @@ TEST(TcpCluster, ClusterAnswers) {
   }
 }
 
+TEST(TcpCluster, CompletenessOfAnAnswerSoFar) {
+  const struct {
+    QByteArray bytes;
+    bool vollstaendig;
+  } faelle[] = {
+      {"", false},
+      {"CL_CONN", false},
+      {"CL_CONN\x02" "10.0.0.1", false},
+      {"CL_CONN\x02" "10.0.0.1\x02" "201", false},
+      {"CL_CONN\x02" "10.0.0.1\x02" "20122\x02", true},
+      {"CL_CONN\x02\x02\x02", true},  // "stay where you are"
+      {"CL_CONN\x02" "a\x02" "1\x02" "more", true},
+      {"XX_CONN\x02" "a\x02" "1\x02", false},
+      {"\x02\x02\x02", false},
+  };
+  for (const auto& f : faelle) EXPECT_EQ(TCP_ClusterAntwortVollstaendig(f.bytes), f.vollstaendig) << f.bytes.toStdString();
+}
+
 TEST(TcpCluster, AssignmentOfAnAnswer) {
   const RTCP_ServerTabelle aussen = Tabelle(false);
   // Current: node 4 through the public host.
