@@ -2,11 +2,13 @@
 
 #include "diag/debug.h"
 #include "runtime/main_handover.h"
+#include "shell/command_line.h"
 #include "shell/main_form.h"
 
 #include <QDebug>
 #include <QIcon>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -45,6 +47,24 @@ bool CQZApplication::notify(QObject* receiver, QEvent* event) {
 
 int VindraMain(int argc, char** argv) {
   std::set_terminate(terminateHandler);
+  const QString programm = argc > 0 ? QString::fromLocal8Bit(argv[0]) : QStringLiteral("vindra");
+  QStringList roh;
+  for (int i = 1; i < argc; ++i) roh << QString::fromLocal8Bit(argv[i]);
+  // Help, version and wrong options before the application object: they
+  // need no display.
+  const RQZKommandozeile kz = QZKommandozeile_Lesen(QZKommandozeile_OhneQtOptionen(roh));
+  if (kz.art == TQZStartArt::Hilfe || kz.art == TQZStartArt::Version) {
+    const QString text = kz.art == TQZStartArt::Hilfe ? QZKommandozeile_Hilfe(programm) : QZKommandozeile_Version();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (kz.art == TQZStartArt::Fehler) {
+    std::fputs(QStringLiteral("%1: unknown option '%2'\n\n").arg(programm, kz.unbekannt).toLocal8Bit().constData(),
+               stderr);
+    std::fputs(QZKommandozeile_Hilfe(programm).toLocal8Bit().constData(), stderr);
+    return 2;
+  }
+
   CQZApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vindra"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/logo.png")));
