@@ -3,6 +3,9 @@
 //                                    button controls (half each) in a scroll box
 //   BM_Scrollen_10000                one frame of scrolling the 10,000-control
 //                                    box: move the view and repaint it
+//   BM_Bildknoepfe_1000              resident memory of 1,000 shown buttons
+//                                    without a picture and, beside them,
+//                                    1,000 showing one picture (logo, 640x500)
 // The report ends with the ratio 10,000 / 1,000 (linear: about 10).
 #include "bench_event_loop.h"
 #include "toolkit/containers.h"
@@ -11,6 +14,8 @@
 
 #include <QApplication>
 #include <QWindow>
+
+#include <fstream>
 
 #include <memory>
 
@@ -75,9 +80,55 @@ void BM_Scrollen_10000(benchmark::State& state) {
   state.counters["Hoehe"] = ende;
 }
 
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long seiten = 0, resident = 0;
+  statm >> seiten >> resident;
+  return resident * 4096.0 / (1024.0 * 1024.0);
+}
+
+// Both windows stay alive while the second is measured, so freed memory of
+// the first cannot hide the second's cost.
+std::unique_ptr<CQZScrollbox> Knoepfe(const QString& bild) {
+  auto box = std::make_unique<CQZScrollbox>(nullptr, new CQZContentVertical);
+  box->resize(800, 600);
+  for (int i = 0; i < 1000; ++i) {
+    auto* b = new CQZButton;
+    b->QZ_Text()->SetText(QStringLiteral("Knopf %1").arg(i));
+    if (!bild.isEmpty()) b->QZ_Bild()->SetBild(bild);
+    box->QZ_AddChild(b);
+  }
+  box->show();
+  QZCtrl_Flush();
+  // Paint every button once, not only those in view.
+  for (double y = 0; y <= box->Scrollbox()->MaxPosition().y(); y += 500) {
+    box->ScrollToY(static_cast<float>(y));
+    box->repaint();
+  }
+  QCoreApplication::processEvents();
+  return box;
+}
+
+void BM_Bildknoepfe_1000(benchmark::State& state) {
+  double ohne = 0, mit = 0;
+  for (auto _ : state) {
+    const double a = ResidentMiB();
+    auto ohne_bild = Knoepfe(QString());
+    const double b = ResidentMiB();
+    auto mit_bild = Knoepfe(QStringLiteral("LOGO"));
+    const double c = ResidentMiB();
+    ohne = b - a;
+    mit = c - b;
+  }
+  state.counters["MiB_ohne_Bild"] = ohne;
+  state.counters["MiB_mit_Bild"] = mit;
+  state.counters["MiB_Bild_mehr"] = mit - ohne;
+}
+
 BENCHMARK(BM_Steuerelemente_1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Steuerelemente_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Scrollen_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Bildknoepfe_1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

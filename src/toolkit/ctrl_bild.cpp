@@ -3,6 +3,7 @@
 #include "toolkit/ui_utils.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <cmath>
@@ -66,10 +67,20 @@ void CQZBild::paintEvent(QPaintEvent* ev) {
   if (FCache.isNull() || FCache.size() != pixel || FCache.devicePixelRatio() != dpr) {
     // Scaled once to the device pixels it covers, so it stays sharp at any
     // zoom and pixel ratio.
+    // Controls showing the same picture at the same size share one copy.
     const bool glatt = FInterpolation || pixel.width() < FBitmap.width();
-    FCache = QPixmap::fromImage(
-        FBitmap.scaled(pixel, Qt::IgnoreAspectRatio, glatt ? Qt::SmoothTransformation : Qt::FastTransformation));
-    FCache.setDevicePixelRatio(dpr);
+    const QString schluessel = QStringLiteral("qzbild:%1:%2x%3:%4:%5")
+                                   .arg(FBitmap.cacheKey())
+                                   .arg(pixel.width())
+                                   .arg(pixel.height())
+                                   .arg(dpr)
+                                   .arg(glatt ? 1 : 0);
+    if (!QPixmapCache::find(schluessel, &FCache)) {
+      FCache = QPixmap::fromImage(
+          FBitmap.scaled(pixel, Qt::IgnoreAspectRatio, glatt ? Qt::SmoothTransformation : Qt::FastTransformation));
+      FCache.setDevicePixelRatio(dpr);
+      QPixmapCache::insert(schluessel, FCache);
+    }
   }
   p.drawPixmap(ziel.topLeft(), FCache);
 }

@@ -10,6 +10,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCache>
+#include <QDateTime>
+#include <QMutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -360,6 +363,35 @@ void Weiss(QImage& bild) {
   bild.fill(Qt::white);
 }
 
+
+// Decoded pictures by name, file state and transparency. QImage shares its
+// pixels, so every control showing a picture holds the same copy; the cache
+// only keeps recently used ones alive beyond their controls.
+class CBildCache {
+ public:
+  bool Finden(const QString& schluessel, QImage* bild) {
+    QMutexLocker lock(&mutex_);
+    const QImage* b = cache_.object(schluessel);
+    if (!b) return false;
+    *bild = *b;
+    return true;
+  }
+  void Ablegen(const QString& schluessel, const QImage& bild) {
+    QMutexLocker lock(&mutex_);
+    const qsizetype kb = std::max<qsizetype>(1, bild.sizeInBytes() / 1024);
+    cache_.insert(schluessel, new QImage(bild), kb);
+  }
+
+ private:
+  QMutex mutex_;
+  QCache<QString, QImage> cache_{64 * 1024};  // KiB
+};
+
+CBildCache& BildCache() {
+  static CBildCache cache;
+  return cache;
+}
+
 }  // namespace
 
 void EU_Bild_Laden(QImage* bitmap, const QString& name, bool transparent) {
@@ -368,9 +400,18 @@ void EU_Bild_Laden(QImage* bitmap, const QString& name, bool transparent) {
     Weiss(*bitmap);
     return;
   }
+  const QString datei = BildDateiFinden(name);
+  // A file replaced in Resources (same name, new content) must load anew.
+  QString schluessel = name + u'\x1f' + (transparent ? u'T' : u'N') + u'\x1f' + datei;
+  if (!datei.isEmpty()) {
+    const QFileInfo fi(datei);
+    schluessel += u'\x1f' + QString::number(fi.lastModified().toMSecsSinceEpoch()) + u'\x1f' +
+                  QString::number(fi.size());
+  }
+  if (BildCache().Finden(schluessel, bitmap)) return;
+
   QImage bild;
   bool geladen = false;
-  const QString datei = BildDateiFinden(name);
   if (!datei.isEmpty()) {
     geladen = bild.load(datei);  // a broken file falls back like a missing one
     if (geladen && QFileInfo(datei).completeBaseName().endsWith(QLatin1String("@2x"))) bild.setDevicePixelRatio(2);
@@ -392,6 +433,7 @@ void EU_Bild_Laden(QImage* bitmap, const QString& name, bool transparent) {
       }
     }
   }
+  BildCache().Ablegen(schluessel, bild);
   *bitmap = bild;
 }
 

@@ -224,4 +224,33 @@ TEST_F(ControlTest, PicturesAreSharpAtDevicePixelRatio2) {
   EXPECT_EQ(bild.QZ_Resize(100, 100), 16);
 }
 
+TEST_F(ControlTest, APictureIsDecodedOnceAndReloadedWhenItsFileChanges) {
+  QTemporaryDir home;
+  QDir().mkpath(home.path() + QStringLiteral("/Resources"));
+  QZWorkDirs::SetHome(home.path());
+  const QString datei = home.path() + QStringLiteral("/Resources/farbe.png");
+  QImage rot(8, 8, QImage::Format_RGB32);
+  rot.fill(Qt::red);
+  ASSERT_TRUE(rot.save(datei));
+
+  CQZBild a, b;
+  a.QZ_Bild()->SetBild(QStringLiteral("farbe.png"));
+  b.QZ_Bild()->SetBild(QStringLiteral("farbe.png"));
+  QZCtrl_Flush();
+  // One decoded copy for both controls.
+  EXPECT_EQ(a.Bitmap().constBits(), b.Bitmap().constBits());
+  EXPECT_EQ(a.Bitmap().pixel(0, 0), qRgb(255, 0, 0));
+
+  // A new file under the same name (a download into Resources) shows anew.
+  QImage blau(8, 9, QImage::Format_RGB32);
+  blau.fill(Qt::blue);
+  ASSERT_TRUE(QFile::remove(datei));
+  ASSERT_TRUE(blau.save(datei));
+  CQZBild c;
+  c.QZ_Bild()->SetBild(QStringLiteral("farbe.png"));
+  QZCtrl_Flush();
+  EXPECT_EQ(c.Bitmap().pixel(0, 0), qRgb(0, 0, 255));
+  QZWorkDirs::SetHome(QString());
+}
+
 }  // namespace
