@@ -91,6 +91,7 @@ double ResidentMiB() {
 // the first cannot hide the second's cost.
 std::unique_ptr<CQZScrollbox> Knoepfe(const QString& bild) {
   auto box = std::make_unique<CQZScrollbox>(nullptr, new CQZContentVertical);
+  box->SetQZ_Align(TQZAlign::Client);
   box->resize(800, 600);
   for (int i = 0; i < 1000; ++i) {
     auto* b = new CQZButton;
