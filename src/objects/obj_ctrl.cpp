@@ -581,8 +581,8 @@ bool CQZObjCtrl::Ctrl_GueltigAktiv(const QObject* ctrl) const {
   return false;
 }
 
-void CQZObjCtrl::Ctrl_SendOnChangeEvent(QObject* ctrl, const QString& daten) {
-  if (FQueue) FQueue->Ctrl_SendOnChangeEvent(ctrl, daten);
+bool CQZObjCtrl::Ctrl_SendOnChangeEvent(QObject* ctrl, const QString& daten) {
+  return FQueue && FQueue->Ctrl_SendOnChangeEvent(ctrl, daten);
 }
 
 void CQZObjCtrl::OC_ResetQueue() {
@@ -621,6 +621,8 @@ bool CQZObjCtrl::IsUserTyping() {
   QString wert;
   if (dynamic_cast<CQZButton*>(c)) {
     wert.clear();
+  } else if (auto* t = dynamic_cast<IQZObj_Tippen*>(c)) {
+    wert = t->QZObj_Tippstand();
   } else if (auto* e = dynamic_cast<IQZObj_Inhalt*>(c)) {
     wert = e->QZObj_Inhalt();
   } else {

@@ -190,7 +190,8 @@ class CQZObjCtrl {
   bool Ctrl_GueltigAktiv(const QObject* ctrl) const;
 
   // ---- for the object types
-  void Ctrl_SendOnChangeEvent(QObject* ctrl, const QString& daten);
+  // Whether the queue took the event (it refuses beyond its limit).
+  bool Ctrl_SendOnChangeEvent(QObject* ctrl, const QString& daten);
   void Ctrl_SetParent(QZ_Fenster* fenster, QWidget* ctrl);
   void Ctrl_Check_View_Pos(QWidget* ctrl);
   void SetInputControl(QWidget* ctrl);

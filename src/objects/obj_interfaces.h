@@ -19,3 +19,11 @@ class IQZObj_Inhalt {
   virtual ~IQZObj_Inhalt() = default;
   virtual QString QZObj_Inhalt() const = 0;
 };
+
+// An object whose shown text runs ahead of its value while the user types
+// (inputs); IsUserTyping watches it.
+class IQZObj_Tippen {
+ public:
+  virtual ~IQZObj_Tippen() = default;
+  virtual QString QZObj_Tippstand() const = 0;
+};

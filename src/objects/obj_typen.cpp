@@ -13,10 +13,12 @@
 namespace {
 
 QString Dump(const QStringList& def) {
+  // A password input's value never reaches the log.
+  const bool passwort = def.size() > 3 && def.at(1) == QLatin1String("EINGABE_PW");
   QString s;
   for (int i = 0; i < def.size(); ++i) {
     if (i > 0) s += QChar(kZeilenMarke);
-    s += u'[' + QString::number(i) + QStringLiteral("] ") + def.at(i);
+    s += u'[' + QString::number(i) + QStringLiteral("] ") + (passwort && i == 3 ? QStringLiteral("*****") : def.at(i));
   }
   return s;
 }
@@ -25,8 +27,9 @@ QString Dump(const QStringList& def) {
 
 // ------------------------------------------------------------------ entry
 
-void QZObj_OCSenden(QObject* ctrl, const QString& daten) {
-  if (CQZObjCtrl* c = CQZObjCtrl::Instance()) c->Ctrl_SendOnChangeEvent(ctrl, daten);
+bool QZObj_OCSenden(QObject* ctrl, const QString& daten) {
+  CQZObjCtrl* c = CQZObjCtrl::Instance();
+  return c && c->Ctrl_SendOnChangeEvent(ctrl, daten);
 }
 
 QString QZ_ObjektErstellen(QZ_Fenster* fenster, const QStringList& def, QString* fehler) {

@@ -5,4 +5,5 @@
 class QObject;
 
 // The one place where object types hand an event to the OnChange queue.
-void QZObj_OCSenden(QObject* ctrl, const QString& daten);
+// Returns whether the queue took it.
+bool QZObj_OCSenden(QObject* ctrl, const QString& daten);

@@ -7,4 +7,5 @@ void QZObjTypen_AlleRegistrieren(CQZObjTypen& t) {
   QZObjTypen_Bild_Registrieren(t);
   QZObjTypen_Switch_Registrieren(t);
   QZObjTypen_Koord_Registrieren(t);
+  QZObjTypen_Eingabe_Registrieren(t);
 }

@@ -290,7 +290,7 @@ TEST_F(ObjTypenTest, FailuresAreLoggedAndAnsweredOK) {
       {{"F1", "GRID_ENDE"}, kUnbekannt},
       {{"F1", "KEINTYP", "x"}, kUnbekannt},
       {{"F1", "text", "x", "a", "", "", "", "", ""}, kUnbekannt},  // names are case-sensitive
-      {{"F1", "EINGABE", "e", "", "", "0"}, kUnbekannt},
+      {{"F1", "EINGABE", "e", ""}, "Eintrag 4"},
       {{"F1", "AUSWAHL", "a", "", "", ""}, kUnbekannt},
       {{"F1", "GRID", "g", "", "ROWS=2"}, kUnbekannt},
       {{"F1", "ELEMENTGRUPPE", "e", "2", "", ""}, kUnbekannt},

@@ -1,0 +1,92 @@
+// EINGABE, EINGABE_PW, EINGABE_FELD: single-line, password and multi-line
+// inputs. A value with a line mark makes any input multi-line; a password
+// input is always a password.
+#include "objects/types/typ_eingabe.h"
+
+#include "base/options.h"
+#include "diag/debug.h"
+#include "objects/obj_ctrl.h"
+#include "objects/types/typ_familien.h"
+#include "objects/types/typ_hilfe.h"
+
+namespace {
+
+constexpr QChar kZm(0x008A);
+
+// Items: 3 value, 4 format, 5 maximum length; 6 prompt, 8 text colour,
+// 9 fill colour, 11 options only when the definition has more than 6 items;
+// 12 tooltip when present.
+void Lesen(const CQZObjDefLeser& l, RQZObjDef& d) {
+  const QString wert = l.Item(3);
+  // Before anything can fail: a failed creation logs its definition.
+  if (d.typ_name == QLatin1String("EINGABE_PW")) QZDebug_RegisterSecret(wert);
+  l.Item(4);
+  l.Item(5);
+  if (l.Anzahl() > 6) {
+    for (int i = 6; i <= 11; ++i) l.Item(i);
+    d.optionen = l.Item(11);
+  }
+  d.hat_tooltip = l.Hat(12);
+  if (d.hat_tooltip) d.tooltip = l.Item(12);
+}
+
+void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
+  const QStringList& it = d.items;
+  const QString wert = it.value(3);
+  QString format = it.value(4);
+  if (d.typ_name == QLatin1String("EINGABE_FELD") || wert.contains(kZm)) format = QStringLiteral("MEHRZEILIG");
+  if (d.typ_name == QLatin1String("EINGABE_PW")) format = QStringLiteral("PASSWORD");
+
+  auto* e = QZObjTyp_Neu<QZ_Eingabe>(fenster, d);
+  e->QZ_Format_Set(format);
+  e->SetQZ_Value(wert);
+  bool ok = false;
+  const int max = it.value(5).trimmed().toInt(&ok);
+  e->SetAnzahlMaxZeichen(ok && max > 0 ? max : 0);
+  if (it.size() > 6) {
+    e->SetQZ_Prompt(it.value(6));
+    e->QZ_Query_Set(Opt_Wert(d.optionen, QStringLiteral("QUERY")));
+    if (Opt_Flag(d.optionen, QStringLiteral("NOTAB"))) e->SetTabStop(false);
+    e->SetQZ_TextFarbe(it.value(8));
+    // The fill colour item first: an empty item must not clear a fill that
+    // the option list's frame keys give.
+    e->QZ_Frame()->SetFuellFarbe(it.value(9));
+    e->QZ_Frame()->AssignPropString(d.optionen, false);
+  }
+  if (d.hat_tooltip) e->QZ_Tooltip()->SetText(d.tooltip);
+  e->setProperty("TabOrder", ++fenster->TabOrder);
+  fenster->QZ_AddChild(e);
+}
+
+}  // namespace
+
+void QZObjTypen_Eingabe_Registrieren(CQZObjTypen& t) {
+  for (const char* name : {"EINGABE", "EINGABE_PW", "EINGABE_FELD"})
+    t.Registriere(QString::fromLatin1(name), {TQZObjTyp::Eingabe, true, Lesen, Erstellen});
+}
+
+// ------------------------------------------------------------------ class
+
+QZ_Eingabe::QZ_Eingabe(QWidget* parent) : CQZEingabe(parent) {
+  SetOnValueChanged([this](CQZEingabe*) { WertGeaendert(); });
+  SetOnQueryClicked([this](CQZEingabe*) { QueryGeklickt(); });
+}
+
+QZ_Eingabe::~QZ_Eingabe() = default;
+
+void QZ_Eingabe::QZ_OnEnter(QObject* sender) {
+  CQZEingabe::QZ_OnEnter(sender);
+  if (QZ_WirdZerstoert() || !FensterGueltig()) return;
+  if (CQZObjCtrl* c = CQZObjCtrl::Instance()) c->SetInputControl(this);
+}
+
+void QZ_Eingabe::WertGeaendert() {
+  if (!FensterGueltig()) return;
+  // A value the queue could not take goes with the next commit.
+  if (!QZObj_OCSenden(this, objectName() + u'\x02' + QZ_Value() + u'\x02')) QZ_SendeErzwingen();
+}
+
+void QZ_Eingabe::QueryGeklickt() {
+  if (!FensterGueltig()) return;
+  QZObj_OCSenden(this, QStringLiteral("**QUERY**\x02") + objectName() + u'\x03' + QZ_Value() + u'\x02');
+}
