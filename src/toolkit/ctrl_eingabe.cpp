@@ -235,7 +235,10 @@ void CQZEingabe::QZ_TextSetzen(const QString& text, bool konvertieren, int caret
     s = MemoPlain(s);
     FMemoLetzterText = s;
     FMemoGrenze = QZEingabe_MemoGrenze(FInputMaxLength, static_cast<int>(s.size()));
-    if (FMemo->toPlainText() != s) FMemo->setPlainText(s);
+    if (FMemo->toPlainText() != s) {
+      FMemo->setPlainText(s);
+      QZ_NeedResize();  // the memo's height follows its text
+    }
   } else {
     s.replace(kZm, u'|');
     if (FFormat.Tastenweise()) s = FFormat.Maskieren(s);
@@ -428,7 +431,17 @@ float CQZEingabe::QZ_DoResize() {
   double h = 0;
   if (FInputObj == FMemo) {
     const double rand = FMemo->document()->documentMargin();
-    if (FMaxTextHoehe == 0) FMaxTextHoehe = static_cast<float>(MemoZeilenHoehe() * FMaxZeilen + 2 * rand);
+    if (FMaxTextHoehe == 0) {
+      // The height of MaxZeilen lines as the memo lays them out.
+      RQZTextEinstellungen e;
+      e.font = FMemo->font();
+      e.hat_font = true;
+      QStringList zeilen;
+      for (int i = 0; i < FMaxZeilen; ++i) zeilen << QStringLiteral("Ajgh");
+      double mh = 0, mw = 0, l = 0;
+      EU_Text_Masse(mh, mw, l, zeilen.join(QStringLiteral("\r\n")), e);
+      FMaxTextHoehe = static_cast<float>(std::ceil(std::max(mh, MemoZeilenHoehe()) + 2 * rand));
+    }
     h = MemoTextHoehe(w);
     FLastTextHoehe = static_cast<float>(h);
     FMemoScroll = h > FMaxTextHoehe;
