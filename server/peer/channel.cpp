@@ -1,5 +1,6 @@
 #include "peer/channel.h"
 
+#include "peer/transforms.h"
 #include "peer/wire.h"
 
 namespace vsrv {
@@ -32,18 +33,30 @@ ReadStatus CChannel::Fill(long long deadline) {
   return ReadStatus::Closed;
 }
 
+void CChannel::Verdichten() {
+  if (head_ == buf_.size()) {
+    buf_.clear();
+  } else if (head_ < (1u << 20)) {
+    return;
+  } else {
+    buf_.erase(0, head_);
+  }
+  scanned_ -= std::min(scanned_, head_);
+  head_ = 0;
+}
+
 ReadStatus CChannel::ReadMessage(std::string& message, int timeout_ms) {
   const long long deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
   for (;;) {
-    const std::size_t end = buf_.find(kEnde, scanned_);
+    const std::size_t end = buf_.find(kEnde, std::max(head_, scanned_));
     if (end != std::string::npos) {
-      message = buf_.substr(0, end);
-      buf_.erase(0, end + 1);
-      scanned_ = 0;
+      message.assign(buf_, head_, end - head_);
+      head_ = scanned_ = end + 1;
+      Verdichten();
       return ReadStatus::Ok;
     }
     scanned_ = buf_.size();
-    if (buf_.size() > kMaxMessage) return ReadStatus::Invalid;
+    if (buf_.size() - head_ > kMaxMessage) return ReadStatus::Invalid;
     const ReadStatus s = Fill(deadline);
     if (s != ReadStatus::Ok) return s;
   }
@@ -51,6 +64,10 @@ ReadStatus CChannel::ReadMessage(std::string& message, int timeout_ms) {
 
 ReadStatus CChannel::ReadUnit(std::string& unit, bool& is_frame, int timeout_ms) {
   const long long deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
+  // Frames are few and small: they work on a buffer without handed-out bytes.
+  buf_.erase(0, head_);
+  scanned_ -= std::min(scanned_, head_);
+  head_ = 0;
   for (;;) {
     if (!buf_.empty() && buf_[0] != '#') {
       is_frame = false;
@@ -109,12 +126,21 @@ CExchange::Answer CExchange::CallArgs(std::string_view name, std::string_view ar
     return a;
   }
   bool streaming = false;
+  std::string message;  // one buffer for the whole stream of blocks
   for (;;) {
-    std::string message;
     const ReadStatus s = channel_.ReadMessage(message, timeout_ms_);
     if (s != ReadStatus::Ok) {
       a.error = ReadStatusText(s);
       return a;
+    }
+    // Upload blocks straight into the result, without a parsed copy.
+    static constexpr std::string_view kDaten = "FILESEND_DATEN:";
+    if (streaming && std::string_view(message).substr(0, kDaten.size()) == kDaten) {
+      if (!Base64DecodeAppend(std::string_view(message).substr(kDaten.size()), a.upload)) {
+        a.error = "invalid upload block: " + Printable(message, 60);
+        return a;
+      }
+      continue;
     }
     const CClientMessage m = ParseClientMessage(message);
     switch (m.kind) {

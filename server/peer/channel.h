@@ -37,13 +37,18 @@ class CChannel {
   CPeerConnection& Connection() { return *connection_; }
   const std::shared_ptr<CPeerConnection>& Shared() const { return connection_; }
   // Bytes received but not yet handed out.
-  const std::string& Buffered() const { return buf_; }
+  std::string_view Buffered() const { return std::string_view(buf_).substr(head_); }
 
  private:
   ReadStatus Fill(long long deadline);
 
   std::shared_ptr<CPeerConnection> connection_;
+  // Handed-out bytes stay in front of head_ until a whole megabyte has
+  // gathered: erasing after every message moved the rest of a bulk stream
+  // again and again.
+  void Verdichten();
   std::string buf_;
+  std::size_t head_ = 0;
   std::size_t scanned_ = 0;
 };
 

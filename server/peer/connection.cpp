@@ -59,8 +59,10 @@ CPeerConnection::ReadResult CPeerConnection::ReadSome(std::string& out, int time
       const int n = SSL_read(ssl_, buf, sizeof buf);
       if (n > 0) {
         out.append(buf, static_cast<std::size_t>(n));
-        std::lock_guard<std::mutex> g(lock_);
-        received_.append(buf, static_cast<std::size_t>(n));
+        if (recording_) {
+          std::lock_guard<std::mutex> g(lock_);
+          received_.append(buf, static_cast<std::size_t>(n));
+        }
         return ReadResult::Data;
       }
       const int err = SSL_get_error(ssl_, n);
@@ -74,8 +76,10 @@ CPeerConnection::ReadResult CPeerConnection::ReadSome(std::string& out, int time
       const ssize_t n = recv(fd_, buf, sizeof buf, 0);
       if (n > 0) {
         out.append(buf, static_cast<std::size_t>(n));
-        std::lock_guard<std::mutex> g(lock_);
-        received_.append(buf, static_cast<std::size_t>(n));
+        if (recording_) {
+          std::lock_guard<std::mutex> g(lock_);
+          received_.append(buf, static_cast<std::size_t>(n));
+        }
         return ReadResult::Data;
       }
       if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -118,10 +122,14 @@ bool CPeerConnection::WriteAll(std::string_view bytes, int timeout_ms) {
     }
     if (!Wait(want, deadline)) return false;
   }
-  std::lock_guard<std::mutex> g(lock_);
-  sent_.append(bytes);
+  if (recording_) {
+    std::lock_guard<std::mutex> g(lock_);
+    sent_.append(bytes);
+  }
   return true;
 }
+
+void CPeerConnection::SetRecording(bool on) { recording_ = on; }
 
 void CPeerConnection::Close() {
   if (fd_ >= 0 && ssl_ != nullptr && !peer_closed_) {

@@ -3,6 +3,7 @@
 // ports), with read and write time limits and a record of every byte that
 // went each way. One thread does the I/O; any thread may Abort().
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ class CPeerConnection {
   // "TLSv1.3" etc.; empty for plain TCP.
   std::string TlsVersion() const;
 
+  // Every byte that came and went, for scenarios that check them. Off by
+  // default: a copy of every byte costs the demo and bulk transfers dearly.
+  void SetRecording(bool on);
   std::string Received() const;
   std::string Sent() const;
 
@@ -63,6 +67,7 @@ class CPeerConnection {
   CPortRef where_;
   int id_;
   bool peer_closed_ = false;
+  std::atomic<bool> recording_{false};
   std::string received_;
   std::string sent_;
 };

@@ -611,6 +611,7 @@ void CServerScenario::Start(CServer& server) {
     st->password = server.Config().frame_password;
   }
   server.SetHandler([st](std::shared_ptr<CPeerConnection> c) {
+    c->SetRecording(true);  // the checks read what came and went
     std::lock_guard<std::mutex> g(st->lock);
     if (st->inbox_closed) return;
     st->pending.push_back(std::move(c));

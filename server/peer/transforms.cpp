@@ -12,15 +12,6 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 std::array<unsigned char, 32> AesKey(std::string_view key_text) {
   std::array<unsigned char, 32> key{};
   for (std::size_t i = 0; i < key.size() && i < key_text.size(); ++i)
@@ -53,55 +44,78 @@ std::optional<std::string> Aes(bool encrypt, std::string_view data, std::string_
 }  // namespace
 
 std::string Base64Encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '\0');
+  char* o = out.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
+  for (; i + 3 <= bytes.size(); i += 3, o += 4) {
+    const unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
+    o[0] = kAlphabet[(v >> 18) & 63];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = kAlphabet[(v >> 6) & 63];
+    o[3] = kAlphabet[v & 63];
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
+    unsigned v = in[i] << 16;
+    if (rest == 2) v |= in[i + 1] << 8;
+    o[0] = kAlphabet[(v >> 18) & 63];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    o[3] = '=';
   }
   return out;
 }
 
 std::optional<std::string> Base64Decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
   std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int v[4];
-    int pad = 0;
-    for (int k = 0; k < 4; ++k) {
-      const unsigned char c = static_cast<unsigned char>(text[i + k]);
-      if (c == '=' && last && k >= 2) {
-        v[k] = 0;
-        ++pad;
-        continue;
-      }
-      if (pad > 0) return std::nullopt;  // data after padding
-      v[k] = Base64Value(c);
-      if (v[k] < 0) return std::nullopt;
-    }
-    const unsigned n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out += static_cast<char>((n >> 16) & 0xFF);
-    if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(n & 0xFF);
-  }
+  if (!Base64DecodeAppend(text, out)) return std::nullopt;
   return out;
+}
+
+bool Base64DecodeAppend(std::string_view text, std::string& ziel) {
+  if (text.size() % 4 != 0) return false;
+  // 0-63 the digit, 64 padding, 255 anything else.
+  static const std::array<unsigned char, 256> kWert = [] {
+    std::array<unsigned char, 256> t{};
+    t.fill(255);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    t['='] = 64;
+    return t;
+  }();
+  const std::size_t anfang = ziel.size();
+  ziel.resize(anfang + text.size() / 4 * 3);
+  auto* o = reinterpret_cast<unsigned char*>(ziel.data() + anfang);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  // Every group but the last has four digits.
+  const std::size_t voll = n >= 4 ? n - 4 : 0;
+  std::size_t i = 0;
+  for (; i < voll; i += 4, o += 3) {
+    const unsigned a = kWert[in[i]], b = kWert[in[i + 1]], c = kWert[in[i + 2]], d = kWert[in[i + 3]];
+    if ((a | b | c | d) & 0xC0) {  // padding or a foreign byte inside
+      ziel.resize(anfang);
+      return false;
+    }
+    const unsigned v = (a << 18) | (b << 12) | (c << 6) | d;
+    o[0] = static_cast<unsigned char>(v >> 16);
+    o[1] = static_cast<unsigned char>(v >> 8);
+    o[2] = static_cast<unsigned char>(v);
+  }
+  if (i < n) {
+    const unsigned a = kWert[in[i]], b = kWert[in[i + 1]], c = kWert[in[i + 2]], d = kWert[in[i + 3]];
+    if ((a | b) >= 64 || c == 255 || d == 255 || (c == 64 && d != 64)) {
+      ziel.resize(anfang);
+      return false;
+    }
+    const int pad = (c == 64) + (d == 64);
+    const unsigned v = (a << 18) | (b << 12) | ((c & 63) << 6) | (d & 63);
+    o[0] = static_cast<unsigned char>(v >> 16);
+    if (pad < 2) o[1] = static_cast<unsigned char>(v >> 8);
+    if (pad < 1) o[2] = static_cast<unsigned char>(v);
+    ziel.resize(ziel.size() - static_cast<std::size_t>(pad));
+  }
+  return true;
 }
 
 std::string ZlibCompress(std::string_view bytes) {

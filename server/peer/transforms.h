@@ -13,6 +13,8 @@ namespace vsrv {
 std::string Base64Encode(std::string_view bytes);
 // Strict: length a multiple of 4, alphabet only, padding only at the end.
 std::optional<std::string> Base64Decode(std::string_view text);
+// The same, appended to `ziel`; false (and `ziel` unchanged) for bad Base64.
+bool Base64DecodeAppend(std::string_view text, std::string& ziel);
 
 // zlib stream (header, deflate, default level).
 std::string ZlibCompress(std::string_view bytes);

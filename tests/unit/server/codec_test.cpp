@@ -228,8 +228,13 @@ TEST(ServerTransforms, Base64ZlibAesSha) {
     EXPECT_EQ(Base64Encode(f.bytes), f.text);
     EXPECT_EQ(Base64Decode(f.text), f.bytes);
   }
-  for (const char* bad : {"Zg=", "Zg===", "Z===", "Zm8=Zm8=", "Zm 9", "Zm9\n", "====", "Zg=a"})
+  for (const char* bad : {"Zg=", "Zg===", "Z===", "Zm8=Zm8=", "Zm 9", "Zm9\n", "====", "Zg=a", "A=AA", "AA=A",
+                          "Zm9vZ\xC3==", "\xFFm9v"})
     EXPECT_FALSE(Base64Decode(bad)) << bad;
+  std::string ziel = "kept";
+  EXPECT_TRUE(Base64DecodeAppend("Zm9v", ziel));
+  EXPECT_FALSE(Base64DecodeAppend("Zm9vZg=a", ziel));
+  EXPECT_EQ(ziel, "keptfoo");  // a bad block leaves what was there
 
   EXPECT_EQ(ZlibCompress("xyz"), kZlibXyz);
   EXPECT_EQ(ZlibDecompress(kZlibXyz, 3), "xyz");
