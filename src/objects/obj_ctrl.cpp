@@ -297,7 +297,7 @@ QString CQZObjCtrl::Objekt_Erstellen(const QStringList& def, bool im_main) {
       antwort = fehlt;
       return;
     }
-    QZ_ObjektErstellen(FWindow_Liste[idx], def);
+    antwort = QZ_ObjektErstellen(FWindow_Liste[idx], def);
   };
   if (im_main) {
     erstellen();

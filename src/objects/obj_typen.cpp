@@ -36,6 +36,15 @@ QString QZ_ObjektErstellen(QZ_Fenster* fenster, const QStringList& def, QString*
   QZJumpMark mark(QStringLiteral("CQZObjCtrl.Objekt_Erstellen"), true);
   if (fehler) fehler->clear();
   const QString typ = def.size() > 1 ? def.at(1) : QString();
+  QString antwort = QStringLiteral("OK");
+  auto melden = [&] {
+    QZExceptionInfo e = QZException_Aktuell();
+    const QChar lm(kZeilenMarke);
+    e.meldung = QStringLiteral("Fehler beim Erstellen eines Objektes") + lm + QStringLiteral("Typ: ") + typ + lm +
+                QStringLiteral("Fehler: ") + e.meldung + lm + lm + Dump(def);
+    QZLogException(QStringLiteral("EXCEPTION"), QStringLiteral("CQZObjCtrl.Objekt_Erstellen"), e, false);
+    if (fehler) *fehler = e.meldung;
+  };
   try {
     if (!fenster) throw EQZFehler(QStringLiteral("Fenster nicht vorhanden"));
     if (!fenster->IsUpdating()) fenster->BeginUpdate();
@@ -44,15 +53,13 @@ QString QZ_ObjektErstellen(QZ_Fenster* fenster, const QStringList& def, QString*
     // Unknown, or a type whose control this build does not have.
     if (!t || !t->erstellen) throw EQZFehler(QStringLiteral("Objekt-Typ unbekannt oder Fehler beim Erstellen!"));
     t->erstellen(fenster, d);
+  } catch (const EQZObjAbgelehnt& e) {
+    antwort = QStringLiteral("FEHLER:") + e.Meldung();
+    melden();
   } catch (...) {
-    QZExceptionInfo e = QZException_Aktuell();
-    const QChar lm(kZeilenMarke);
-    e.meldung = QStringLiteral("Fehler beim Erstellen eines Objektes") + lm + QStringLiteral("Typ: ") + typ + lm +
-                QStringLiteral("Fehler: ") + e.meldung + lm + lm + Dump(def);
-    QZLogException(QStringLiteral("EXCEPTION"), QStringLiteral("CQZObjCtrl.Objekt_Erstellen"), e, false);
-    if (fehler) *fehler = e.meldung;
+    melden();
   }
-  return QStringLiteral("OK");
+  return antwort;
 }
 
 // ------------------------------------------------------------------ classes

@@ -6,6 +6,7 @@
 // A definition is a list of items: 0 window name, 1 type, 2 object name (for
 // every type that makes a control), then the type's own items. The control's
 // name is window name + "_" + object name.
+#include "base/error.h"
 #include "objects/obj_interfaces.h"
 #include "toolkit/containers.h"
 #include "toolkit/ctrl_bild.h"
@@ -23,9 +24,18 @@ class QZ_Fenster;
 
 // Creates one object from its definition in the window (main thread). Puts
 // the window into its update state first. Any failure is logged under
-// "CQZObjCtrl.Objekt_Erstellen" and not answered: the result is always "OK".
+// "CQZObjCtrl.Objekt_Erstellen" and not answered: the result is "OK", except for
+// a refused definition (EQZObjAbgelehnt below).
 // `fehler`, when given, receives the logged failure text (empty: none).
 QString QZ_ObjektErstellen(QZ_Fenster* fenster, const QStringList& def, QString* fehler = nullptr);
+
+// A definition refused for values no window can hold (sizes, counts): it is
+// logged as any failure, and the creation answers "FEHLER:" + the message so
+// the server learns that the object is missing.
+class EQZObjAbgelehnt : public EQZFehler {
+ public:
+  using EQZFehler::EQZFehler;
+};
 
 // ------------------------------------------------------------------ definitions
 

@@ -10,6 +10,7 @@ void QZObjTypen_Bild_Registrieren(CQZObjTypen& t);      // BILD
 void QZObjTypen_Switch_Registrieren(CQZObjTypen& t);    // SWITCH
 void QZObjTypen_Koord_Registrieren(CQZObjTypen& t);     // KOORD_LAYOUT
 void QZObjTypen_Eingabe_Registrieren(CQZObjTypen& t);   // EINGABE, EINGABE_PW, EINGABE_FELD
+void QZObjTypen_ElementGruppe_Registrieren(CQZObjTypen& t);  // ELEMENTGRUPPE*, GRID_ZEILE_DEF, grid ends
 
 // Calls every family's registration.
 void QZObjTypen_AlleRegistrieren(CQZObjTypen& t);

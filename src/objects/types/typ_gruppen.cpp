@@ -59,12 +59,6 @@ void VertGruppeEndeErstellen(QZ_Fenster* fenster, const RQZObjDef&) {
   flow->SetContentVert(nullptr);
 }
 
-void GridEndeErstellen(QZ_Fenster* fenster, const RQZObjDef&) {
-  CQZContentFlow* flow = QZObjTyp_FlowOderFehler(fenster);
-  if (!flow->ContentGrid()) throw EQZFehler(QZObjTyp_UnbekanntText());
-  flow->SetContentGrid(nullptr);
-}
-
 void GruppeBoxErstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
   if (CQZContentFlow* flow = fenster->ContentFlow()) {
     flow->SetContentFlow(nullptr);
@@ -118,9 +112,6 @@ void QZObjTypen_Gruppen_Registrieren(CQZObjTypen& t) {
   t.Registriere(QStringLiteral("VERTGRUPPE_ENDE"), {TQZObjTyp::VertGruppeEnde, false, {}, VertGruppeEndeErstellen});
   t.Registriere(QStringLiteral("VERTGRUPPEBOX_ENDE"),
                 {TQZObjTyp::VertGruppeEnde, false, {}, VertGruppeEndeErstellen});
-  // The end of a layout or table grid closes the grid the flow is filling.
-  t.Registriere(QStringLiteral("GRID_ENDE"), {TQZObjTyp::GridEnde, false, {}, GridEndeErstellen});
-  t.Registriere(QStringLiteral("ELEMENTGRUPPE_ENDE"), {TQZObjTyp::GridEnde, false, {}, GridEndeErstellen});
 }
 
 // ------------------------------------------------------------------ classes

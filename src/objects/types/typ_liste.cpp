@@ -8,4 +8,5 @@ void QZObjTypen_AlleRegistrieren(CQZObjTypen& t) {
   QZObjTypen_Switch_Registrieren(t);
   QZObjTypen_Koord_Registrieren(t);
   QZObjTypen_Eingabe_Registrieren(t);
+  QZObjTypen_ElementGruppe_Registrieren(t);
 }

@@ -293,8 +293,6 @@ TEST_F(ObjTypenTest, FailuresAreLoggedAndAnsweredOK) {
       {{"F1", "EINGABE", "e", ""}, "Eintrag 4"},
       {{"F1", "AUSWAHL", "a", "", "", ""}, kUnbekannt},
       {{"F1", "GRID", "g", "", "ROWS=2"}, kUnbekannt},
-      {{"F1", "ELEMENTGRUPPE", "e", "2", "", ""}, kUnbekannt},
-      {{"F1", "ELEMENTGRUPPE_NEUE_ZEILE", "", ""}, kUnbekannt},
       {{"F1", "TEXT", "t", "nur Text"}, "Eintrag 4"},
       {{"F1", "TEXT", "t-x", "a", "", "", "", "", ""}, "Ungültiger Objektname"},
   };
@@ -307,7 +305,7 @@ TEST_F(ObjTypenTest, FailuresAreLoggedAndAnsweredOK) {
     EXPECT_TRUE(fehler.contains("[1] " + f.def.at(1))) << fehler.toStdString();
   }
   // Nothing pretends to work: no control of those types exists.
-  for (const char* n : {"F1_e", "F1_a", "F1_g", "F1_x", "F1_t"}) EXPECT_EQ(Obj<QObject>(n), nullptr) << n;
+  for (const char* n : {"F1_a", "F1_g", "F1_x", "F1_t"}) EXPECT_EQ(Obj<QObject>(n), nullptr) << n;
 
   // A second object of the same name fails; the first stays.
   EXPECT_EQ(Def({"F1", "TEXT", "d", "eins", "", "", "", "", ""}), "");

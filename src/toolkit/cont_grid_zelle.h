@@ -1,0 +1,66 @@
+#pragma once
+#include "toolkit/ctrl_base.h"
+
+#include <QPointer>
+
+class CQZContentGrid;
+class CQZContentGridSplitter;
+
+enum class TQZContentGridSplitter { tqzcgs_none, tqzcgs_left, tqzcgs_right, tqzcgs_both, tqzcgs_one_column };
+
+// One position of a layout grid (or the first of the positions it spans); it
+// holds the placed control.
+class CQZContentGridZelle : public CQZCtrl_Base {
+  Q_OBJECT
+ public:
+  CQZContentGridZelle(CQZContentGrid* grid, int row, int column);
+  ~CQZContentGridZelle() override;
+
+  CQZContentGrid* OwnerGrid() const { return FOwnerGrid; }
+  int Row() const { return FRow; }
+  int Column() const { return FColumn; }
+  int RowSpan() const { return FRowSpan; }
+  int ColumnSpan() const { return FColumnSpan; }
+  void SetRowSpan(int n) { FRowSpan = std::max(1, n); }
+  void SetColumnSpan(int n) { FColumnSpan = std::max(1, n); }
+
+  QWidget* ZellenControl() const { return FZellenCtrl; }
+  // Destroys the control held before.
+  void SetZellenControl(QWidget* c);
+  // Shows the control, centred vertically (a container fills the cell).
+  void UpdateZellenCtrl();
+  bool NoApplyOfChild() const { return FNoApplyOfChild; }
+  void SetNoApplyOfChild(bool v) { FNoApplyOfChild = v; }
+
+  TQZContentGridSplitter Splitter() const { return FSplitter; }
+  void QZ_SetSplitter(TQZContentGridSplitter art);
+  CQZContentGridSplitter* SplitterL() const { return FSplitterL; }
+  CQZContentGridSplitter* SplitterR() const { return FSplitterR; }
+
+  // The splitters' drag (absolute x of the mouse).
+  void SplitterDruck(double abs_x);
+  void SplitterZug(CQZContentGridSplitter* sp, double abs_x);
+  void SplitterLos();
+
+  void QZ_ApplyChanges() override;
+  RQZZugang QZ_Zugang() const override;
+
+ protected:
+  float QZ_DoResize() override;
+  void resizeEvent(QResizeEvent* ev) override;
+
+ private:
+  void Platzieren();
+
+  CQZContentGrid* FOwnerGrid;
+  int FRow;
+  int FColumn;
+  int FRowSpan = 1;
+  int FColumnSpan = 1;
+  CQZContentGridSplitter* FSplitterL = nullptr;
+  CQZContentGridSplitter* FSplitterR = nullptr;
+  double FOldSize = 0;
+  TQZContentGridSplitter FSplitter = TQZContentGridSplitter::tqzcgs_none;
+  QPointer<QWidget> FZellenCtrl;
+  bool FNoApplyOfChild = false;
+};
