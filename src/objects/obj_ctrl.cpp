@@ -262,6 +262,12 @@ void CQZObjCtrl::Fenster_LoeschenIdx(int idx) {
   }
   if (VKB_Window == f) VKB_Window = nullptr;
   try {
+    // A widget deleted with an event still queued for it makes Qt search the
+    // whole queue: tens of thousands of objects then cost seconds. Polish
+    // requests are dropped (a widget is polished when shown anyway), delayed
+    // updates delivered; both in one pass over the queue.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     delete f;
   } catch (...) {
     QZExceptionInfo e = QZException_Aktuell();
