@@ -6,6 +6,7 @@
 #include "objects/obj_ctrl.h"
 #include "objects/obj_interfaces.h"
 #include "objects/obj_typen.h"
+#include "toolkit/ctrl_auswahl.h"
 #include "toolkit/ui_utils.h"
 
 #include <QApplication>
@@ -116,15 +117,14 @@ QString CQZObjCtrl::Objekt_Aendern(const QStringList& args) {
       } else if (name == QLatin1String("AC_WERTE") || name == QLatin1String("AC_EINTRAG")) {
         // Choice lists only; anything else is a type error that ends the
         // command (properties before it stay applied).
-        auto* d = dynamic_cast<IQZCtrl_Data*>(ctrl);
-        if (!d) throw EQZFehler("Ungültige Typumwandlung: " + KlassenName(ctrl) + " ist keine Auswahl");
+        auto* a = qobject_cast<CQZAuswahl*>(ctrl);
+        if (!a) throw EQZFehler("Ungültige Typumwandlung: " + KlassenName(ctrl) + " ist keine Auswahl");
         if (name == QLatin1String("AC_WERTE")) {
-          d->QZ_Data().DataList = ListeAufteilen(wert);
-          d->QZ_Data().Changed = true;
-          d->QZ_DataApplyChanges();
-          if (auto* b = dynamic_cast<IQZCtrl_Base*>(ctrl)) b->QZ_ResizeNow(false);
+          a->SetQZ_DataText(wert);
+          a->QZ_ApplyChanges();
+          a->QZ_ResizeNow(false);
         } else {
-          throw EQZFehler(QStringLiteral("Einträge ändern ist für diese Auswahl nicht verfügbar"));
+          a->QZ_Data_Update(wert);
         }
       } else if (name == QLatin1String("TEXTFARBE")) {
         Ctrl_SetTextColor(ctrl, wert);

@@ -9,4 +9,5 @@ void QZObjTypen_AlleRegistrieren(CQZObjTypen& t) {
   QZObjTypen_Koord_Registrieren(t);
   QZObjTypen_Eingabe_Registrieren(t);
   QZObjTypen_ElementGruppe_Registrieren(t);
+  QZObjTypen_Auswahl_Registrieren(t);
 }
