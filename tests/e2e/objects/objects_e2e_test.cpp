@@ -12,12 +12,17 @@
 #include "peer/wire.h"
 #include "runtime/app_state.h"
 #include "services/installation.h"
+#include "toolkit/auswahl_liste.h"
+#include "toolkit/auswahl_modell.h"
+#include "toolkit/ctrl_auswahl.h"
 #include "wait_until.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -350,3 +355,75 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<QueueFall>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// ------------------------------------------------------------------ choice
+
+namespace {
+
+// Choice-list data on the wire: U+009B ends an entry, U+009C splits key and
+// text (one byte each in the 8-bit transfer).
+const std::string kEnde = "\x9b";
+const std::string kKey = "\x9c";
+
+std::string Liste(const std::vector<std::pair<std::string, std::string>>& eintraege) {
+  std::string s;
+  for (const auto& [k, t] : eintraege) s += k + kKey + vsrv::Latin1(t) + kEnde;
+  return s;
+}
+
+// A key press and release as the platform delivers them to the focused widget.
+void Taste(int key, const QString& text = QString()) {
+  QWidget* w = QApplication::focusWidget();
+  ASSERT_NE(w, nullptr);
+  QKeyEvent druck(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(w, &druck);
+  QKeyEvent los(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(QApplication::focusWidget(), &los);
+}
+
+}  // namespace
+
+TEST_F(ObjectsE2E, APersonPicksAChoiceByKeysAndTheServerGetsTheKey) {
+  const std::string zahlarten =
+      Liste({{"", "Zahlart wählen"}, {"bar", "Barzahlung"}, {"karte", "Kreditkarte"}, {"rech", "Rechnung"}});
+  Oeffnen({Text("TEXT", "echo", "-"), {"W", "GRUPPE"},
+           {"W", "AUSWAHL", "zahl", "", zahlarten, "ART=LISTE;QUERY_TEXT=Zahlart"}});
+  // The server hears exactly the key, reads it back, echoes it and replaces
+  // the list while it is open.
+  s.Expect("^OC" + F + "W_zahl" + F + "rech" + F + F + "$")
+      .Call("OBJEKT_GET_INHALT", vsrv::JoinList({"W", "zahl"}), "^rech$")
+      .Call("OBJEKT_AENDERN", Aendern("W", "echo", {{"INHALT", "rech"}}), "^OK$")
+      .Call("OBJEKT_AENDERN",
+            Aendern("W", "zahl",
+                    {{"AC_WERTE", Liste({{"rech", "Rechnung"}, {"vorkasse", "Vorkasse"}, {"paypal", "Online"}})},
+                     {"AC_EINTRAG", Liste({{"paypal", "Online-Bezahldienst"}, {"nach", "Nachnahme"}})}}),
+            "^OK$")
+      .EndExchange();
+  ASSERT_NE(Starten(), nullptr);
+  auto* a = Obj<CQZAuswahl>("zahl");
+  ASSERT_NE(a, nullptr);
+  EXPECT_STREQ(a->metaObject()->className(), "QZ_Auswahl");
+  ASSERT_TRUE(WaitUntil([&] { return a->ListView()->isVisible(); }, 10000));
+  ASSERT_EQ(a->Daten().Anzahl(), 4);
+  EXPECT_TRUE(a->Daten().DefaultInAuswahl());
+
+  // The list is short (no search box): the focus goes into it with the
+  // first entry marked; Down three times, Enter.
+  a->QZ_Focus_Set();
+  ASSERT_TRUE(WaitUntil([&] { return a->ListView()->hasFocus(); }, 5000));
+  for (int i = 0; i < 3; ++i) Taste(Qt::Key_Down);
+  Taste(Qt::Key_Return);
+
+  auto* echo = Obj<QZ_Text>("echo");
+  ASSERT_TRUE(WaitUntil([&] { return echo->TextProps()->Text() == "rech"; }, 60000)) << s.Trace();
+  ASSERT_TRUE(WaitUntil([&] { return a->Daten().Suche("nach") >= 0; }, 10000)) << s.Trace();
+  EXPECT_EQ(a->Daten().Anzahl(), 4);
+  EXPECT_EQ(a->QZ_Value(), "rech");
+  EXPECT_EQ(a->Daten().Eintrag(2).anzeige, "Online-Bezahldienst");
+  EXPECT_EQ(a->Daten().Eintrag(3).key, "nach");
+  // The new list is on screen with the chosen entry marked.
+  EXPECT_TRUE(a->ListView()->isVisible());
+  EXPECT_EQ(a->ListView()->Modell()->rowCount(), 4);
+  EXPECT_EQ(a->ListView()->LV_Markiert(), 0);
+  EXPECT_EQ(Ereignisse(), std::vector<std::string>{"OC" + F + "W_zahl" + F + "rech" + F + F});
+}
