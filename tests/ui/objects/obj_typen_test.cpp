@@ -1,5 +1,8 @@
 // Object types with real widgets, a real object controller and its real
 // OnChange queue; the queue's sender records the requests.
+#include "objects/types/typ_auswahl.h"
+#include "toolkit/ctrl_button.h"
+#include <QLineEdit>
 #include "objects/obj_typen.h"
 
 #include "base/error.h"
@@ -291,7 +294,7 @@ TEST_F(ObjTypenTest, FailuresAreLoggedAndAnsweredOK) {
       {{"F1", "KEINTYP", "x"}, kUnbekannt},
       {{"F1", "text", "x", "a", "", "", "", "", ""}, kUnbekannt},  // names are case-sensitive
       {{"F1", "EINGABE", "e", ""}, "Eintrag 4"},
-      {{"F1", "AUSWAHL", "a", "", "", ""}, kUnbekannt},
+      {{"F1", "AUSWAHL", "a", "", ""}, "Eintrag 5"},
       {{"F1", "GRID", "g", "", "ROWS=2"}, kUnbekannt},
       {{"F1", "TEXT", "t", "nur Text"}, "Eintrag 4"},
       {{"F1", "TEXT", "t-x", "a", "", "", "", "", ""}, "Ungültiger Objektname"},
@@ -514,6 +517,64 @@ TEST_F(ObjTypenTest, WindowWithEveryTypeRenders) {
   for (int y = 0; y < bild.height(); y += 7)
     for (int x = 0; x < bild.width(); x += 7) farben.insert(bild.pixel(x, y));
   EXPECT_GT(farben.size(), 10);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ choice
+
+namespace {
+
+// "|" ends an entry (U+009B), "^" splits key and text (U+009C).
+QString AL(const char* s) {
+  QString t = QString::fromUtf8(s);
+  t.replace(u'|', QChar(0x009B));
+  t.replace(u'^', QChar(0x009C));
+  return t;
+}
+
+TEST_F(ObjTypenTest, ChoiceOptionsEventsChangesAndContent) {
+  ASSERT_EQ(Def({"F1", "AUSWAHL", "a", "karte", AL("bar^Bar|karte^Karte|"),
+                 "ART=AUTO;AUTORESET;QUERY_TEXT=Zahlart;QUERY_BILD=IP_32_HELP;SnapPopUp;DontSnapPopUp"}),
+            "");
+  ASSERT_EQ(Def({"F1", "AUSWAHL", "s", "", AL("x^X|"), "ART=LISTE;SEARCHLIST"}), "");
+  Anzeigen();
+  auto* a = Obj<QZ_Auswahl>("F1_a");
+  auto* s = Obj<QZ_Auswahl>("F1_s");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(a->Auswahl().AnzeigeArt, TQZAuswahl_AnzeigeArt::Automatic);
+  EXPECT_TRUE(a->Auswahl().AutoReset);
+  EXPECT_EQ(a->Auswahl().QueryText, "Zahlart");
+  EXPECT_EQ(a->Auswahl().QueryBild, "IP_32_HELP");
+  EXPECT_FALSE(a->Snap_AuswahlPopUp());  // "DontSnapPopUp" wins
+  // Automatic with a value: the query button shows the chosen entry.
+  EXPECT_EQ(a->AnzeigeCtrl(), static_cast<QWidget*>(a->QueryButton()));
+  EXPECT_EQ(a->QueryButton()->QZ_Value(), "{}Karte");
+  EXPECT_TRUE(s->ListeAngezeigt());
+
+  // AUTORESET: the key goes out, the value stays.
+  a->AuswahlChange("bar");
+  EXPECT_EQ(WarteAuf(1).back(), OC("F1_a\x02" "bar\x02"));
+  EXPECT_EQ(a->QZ_Value(), "karte");
+  // SEARCHLIST: the typed text goes out as a search.
+  s->SuchEingabe()->setText("ab");
+  EXPECT_TRUE(WaitUntil([&] { return Gesendet().size() >= 2; }, 5000));
+  EXPECT_EQ(Gesendet().back(), OC("**ACSEARCH**\x02" "F1_s\x03" "ab\x02"));
+
+  // Changes: INHALT, new entries, a new list; and the content query.
+  EXPECT_EQ(ctrl_->TCPFunctions("OBJEKT_AENDERN", {"F1", "a", "INHALT\x05" "bar\x03"}), "OK");
+  EXPECT_EQ(ctrl_->TCPFunctions("OBJEKT_AENDERN", {"F1", "a", "AC_EINTRAG\x05" + AL("bar^Bargeld|neu^Neu|") + "\x03"}),
+            "OK");
+  QZCtrl_Flush();
+  EXPECT_EQ(a->QueryButton()->QZ_Value(), "{}Bargeld");
+  EXPECT_EQ(a->Daten().Anzahl(), 3);
+  EXPECT_EQ(ctrl_->TCPFunctions("OBJEKT_GET_INHALT", {"F1", "a"}), "bar");
+  EXPECT_EQ(ctrl_->TCPFunctions("OBJEKT_AENDERN", {"F1", "a", "AC_WERTE\x05" + AL("q^Q|") + "\x03"}), "OK");
+  QZCtrl_Flush();
+  EXPECT_EQ(a->Daten().Anzahl(), 1);
+  EXPECT_EQ(a->QueryButton()->QZ_Value(), "{}Unbekannter Eintrag 'bar'");
+  EXPECT_EQ(ctrl_->TCPFunctions("OBJEKT_GET_INHALT", {"F1", "s"}), "*\x03*");
 }
 
 }  // namespace
