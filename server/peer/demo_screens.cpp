@@ -4,12 +4,17 @@
 #include "peer/wire.h"
 
 #include <array>
+#include <cctype>
 
 namespace vsrv {
 
 namespace {
 
 using Def = std::vector<std::string>;
+
+// Choice-list separators on the wire (U+009C key/text, U+009B entry end).
+const std::string kListenTrennerWire = "\x9c";
+const std::string kListenEndeWire = "\x9b";
 
 // Colours of the counter text, one pair (text, fill) per press.
 constexpr std::array<std::pair<const char*, const char*>, 4> kFarben = {{
@@ -63,6 +68,74 @@ bool ShowSecondWindow(CExchange& x, CDemoSession& s) {
   return ShowWindow(x, w);
 }
 
+// ---- payment choice: a choice list with server-side search; the chosen key
+// is echoed into a text.
+
+struct CZahlart {
+  const char* key;
+  const char* text;
+  const char* bild;
+};
+constexpr std::array<CZahlart, 9> kZahlarten = {{
+    {"*AC_HEADER*", "Sofort", ""},
+    {"bar", "Barzahlung", "ip_32_ok"},
+    {"karte", "Kreditkarte", ""},
+    {"giro", "Girokarte", ""},
+    {"*AC_HEADER*", "Später", ""},
+    {"rech", "Rechnung", ""},
+    {"rate", "Ratenkauf", ""},
+    {"last", "Lastschrift", ""},
+    {"vorkasse", "Vorkasse per Überweisung", "ip_32_resultset_down"},
+}};
+
+std::string Kleinbuchstaben(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The payment entries whose text contains `suche` (any case; headers stay
+// when an entry below them stays), as choice-list data.
+std::string Zahlarten(const std::string& suche) {
+  const std::string s = Kleinbuchstaben(suche);
+  std::string liste = kListenTrennerWire + Latin1("Zahlart wählen") + kListenEndeWire;
+  std::string kopf;
+  bool treffer = false;
+  for (const CZahlart& z : kZahlarten) {
+    std::string eintrag = std::string(z.key) + kListenTrennerWire;
+    if (*z.bild) eintrag += std::string("{") + z.bild + "}";
+    eintrag += Latin1(z.text) + kListenEndeWire;
+    if (std::string(z.key) == "*AC_HEADER*") {
+      kopf = eintrag;
+      continue;
+    }
+    if (!s.empty() && Kleinbuchstaben(Latin1(z.text)).find(s) == std::string::npos) continue;
+    liste += kopf + eintrag;
+    kopf.clear();
+    treffer = true;
+  }
+  if (!treffer) liste += std::string("*AC_NO_RESULTS*") + kListenTrennerWire + Latin1("Keine Zahlart gefunden") + kListenEndeWire;
+  return liste;
+}
+
+std::vector<Def> ZahlartDefs(const std::string& w) {
+  return {
+      {w, "GRUPPEBOX", "gruppe_zahlung", "", "Zahlung", "1"},
+      // AUSWAHL: name, value, list data, options.
+      {w, "AUSWAHL", "zahlart", "", Zahlarten(""), "ART=LISTE;SEARCHLIST;QUERY_TEXT=Zahlart"},
+      Text(w, "TEXT", "zahlart_echo", Latin1("Noch keine Zahlart gewählt.")),
+      {w, "GRUPPEBOX_ENDE"},
+  };
+}
+
+// "**ACSEARCH**" 0x02 full name 0x03 text 0x02: the list narrowed on the server.
+bool ZahlartSuche(CExchange& x, const std::string& event) {
+  const std::string kopf = std::string("**ACSEARCH**") + kFeld + kStartFenster + "_zahlart" + kItem;
+  if (event.rfind(kopf, 0) != 0) return true;
+  std::string suche = event.substr(kopf.size());
+  if (!suche.empty() && suche.back() == kFeld) suche.pop_back();
+  return ChangeObject(x, kStartFenster, "zahlart", {{"AC_WERTE", Zahlarten(suche)}});
+}
+
 }  // namespace
 
 std::string Latin1(std::string_view utf8) {
@@ -111,7 +184,7 @@ bool ShowStartWindow(CExchange& x, CDemoSession& s) {
   if (!x.Call("FENSTER_ERSTELLEN", {w, "vindra Demo", "NOCLOSE"}).ok) return false;
   const std::string info = Latin1("Verbunden mit dem Referenzserver.") + kZeile + "Benutzer: " + s.user +
                            kZeile + "Sitzung: " + s.id;
-  const std::vector<Def> defs = {
+  std::vector<Def> defs = {
       Text(w, "TITEL", "titel", "Willkommen"),
       Text(w, "TEXT", "info", info),
       // BILD: name, picture, options.
@@ -131,13 +204,16 @@ bool ShowStartWindow(CExchange& x, CDemoSession& s) {
       Button(w, "btn_weiter", "ip_32_resultset_down", Latin1("Zweites Fenster öffnen"),
              Latin1("Der Server zeigt ein weiteres Fenster")),
       {w, "GRUPPEBOX_ENDE"},
+  };
+  const std::vector<Def> zahlung = ZahlartDefs(w);
+  defs.insert(defs.end(), zahlung.begin(), zahlung.end());
+  defs.push_back(
       // TEXT_FELD: as TEXT, with the line limit in the options.
       Text(w, "TEXT_FELD", "hinweis",
            Latin1("Jede Aktion geht als Ereignis an den Server.") + kZeile +
                Latin1("Seine Antwort ändert die Anzeige: Texte, Farben, Fenster.") + kZeile +
                Latin1("Ein Klick auf das Bild oder die Gruppe \"Status\" wird ebenfalls gemeldet."),
-           "", "MAXZEILEN=3"),
-  };
+           "", "MAXZEILEN=3"));
   if (!CreateObjects(x, defs)) return false;
   return ShowWindow(x, w);
 }
@@ -169,6 +245,7 @@ CDemoEvent ParseDemoEvent(const std::string& event) {
 }
 
 bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event) {
+  if (event.rfind("**ACSEARCH**", 0) == 0) return ZahlartSuche(x, event);
   const CDemoEvent e = ParseDemoEvent(event);
   if (e.fenster == kZweitesFenster && (e.objekt == "btn_zurueck" || e.taste == "*NAVI:BACK"))
     return ShowWindow(x, kStartFenster);
@@ -183,6 +260,9 @@ bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event) {
            ChangeObject(x, kStartFenster, "btn_aendern", {{"BADGE", std::to_string(s.screens.klicks)}});
   }
   if (e.objekt == "btn_weiter") return ShowSecondWindow(x, s);
+  if (e.objekt == "zahlart" && e.hat_wert)
+    return ChangeObject(x, kStartFenster, "zahlart_echo",
+                        {{"INHALT", e.wert.empty() ? Latin1("Noch keine Zahlart gewählt.") : "Zahlart: " + e.wert}});
   if (e.objekt == "schalter" && e.hat_wert) {
     s.screens.schalter = e.wert == "1";
     return ChangeObject(x, kStartFenster, "schalter_info",

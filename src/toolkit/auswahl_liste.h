@@ -5,6 +5,8 @@
 // choosable row reports its key; keys are left to the owning control.
 #include "toolkit/ctrl_interfaces.h"
 
+#include <functional>
+
 #include <QListView>
 
 class CQZAuswahlModell;
@@ -35,7 +37,7 @@ class TListView_Wrapper : public QListView {
   TQZScrollBounds GetScrollBounds() const;
 
   bool FIgnoreNextItemChange = false;
-  PQZCtrl_OnValueChanged FOnItemSelected;  // (Sender, key)
+  std::function<void(QObject* sender, const QString& key)> FOnItemSelected;
   QLineEdit* SearchBox = nullptr;
 
  protected:

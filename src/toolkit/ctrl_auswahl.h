@@ -22,6 +22,9 @@ class QLineEdit;
 class QTimer;
 class TListView_Wrapper;
 
+// A control reports a value (a chosen key, a search text).
+using PQZCtrl_OnValueChanged = std::function<void(QObject* sender, const QString& value)>;
+
 enum class TQZAuswahl_AnzeigeArt { Query, Liste, Automatic };
 
 struct RQZAuswahl {

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QObject;
 class QWidget;
 class CQZCtrl_Frame_Props;
@@ -28,8 +26,6 @@ struct RQZCtrl_Value {
   bool Changed = false;
   QString Value;
 };
-// A control reports a value (a chosen key, a search text).
-using PQZCtrl_OnValueChanged = std::function<void(QObject* sender, const QString& value)>;
 
 struct RQZCtrl_Data {
   bool Changed = false;

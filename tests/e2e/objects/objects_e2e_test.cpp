@@ -6,6 +6,7 @@
 
 #include "objects/obj_ctrl.h"
 #include "objects/obj_typen.h"
+#include "peer/demo_app.h"
 #include "peer/demo_screens.h"
 #include "peer/scenario.h"
 #include "peer/server.h"
@@ -426,4 +427,47 @@ TEST_F(ObjectsE2E, APersonPicksAChoiceByKeysAndTheServerGetsTheKey) {
   EXPECT_EQ(a->ListView()->Modell()->rowCount(), 4);
   EXPECT_EQ(a->ListView()->LV_Markiert(), 0);
   EXPECT_EQ(Ereignisse(), std::vector<std::string>{"OC" + F + "W_zahl" + F + "rech" + F + F});
+}
+
+// The demo application's payment choice: the typed text narrows the list on
+// the server, the chosen key comes back as a text. VINDRA_SCREENSHOT names a
+// file for a picture of the open list.
+TEST_F(ObjectsE2E, TheDemoPaymentChoiceSearchesOnTheServerAndEchoesTheKey) {
+  auto app = std::make_shared<vsrv::CDemoApp>(*server, vsrv::CDemoOptions{});
+  server->SetHandler([app](std::shared_ptr<vsrv::CPeerConnection> c) { app->Serve(std::move(c)); });
+  form = std::make_unique<TMain>(QStringList{});
+  form->resize(1000, 820);
+  form->show();
+  CQZAuswahl* a = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        CQZObjCtrl* c = CQZObjCtrl::Instance();
+        if (!c || c->Fenster_Aktiv_Name() != "START" || form->StartScreenVisible()) return false;
+        a = qobject_cast<CQZAuswahl*>(c->GetObjektByName("START_zahlart"));
+        return a && a->isVisible();
+      },
+      60000));
+  ASSERT_TRUE(a->QZ_Suche_Sichtbar());
+  a->QZ_Focus_Set();
+  ASSERT_TRUE(WaitUntil([&] { return a->SuchEingabe()->hasFocus(); }, 5000));
+  const QString bild = qEnvironmentVariable("VINDRA_SCREENSHOT");
+  if (!bild.isEmpty()) {
+    a->ListView()->LV_EintragMarkieren(2);
+    QZCtrl_Flush();
+    WaitUntil([] { return false; }, 300);
+    EXPECT_TRUE(form->grab().save(bild));
+  }
+  for (const QChar c : QStringLiteral("rech")) Taste(Qt::Key_A + (c.unicode() - 'a'), c);
+  // The server's narrowed list: the default entry, the header above, Rechnung.
+  ASSERT_TRUE(WaitUntil([&] { return a->Daten().Anzahl() == 3; }, 20000));
+  EXPECT_EQ(a->Daten().Eintrag(2).key, "rech");
+  Taste(Qt::Key_Down);
+  ASSERT_TRUE(WaitUntil([&] { return a->ListView()->hasFocus(); }, 5000));
+  Taste(Qt::Key_Down);
+  Taste(Qt::Key_Return);
+  auto* echo = qobject_cast<QZ_Text*>(CQZObjCtrl::Instance()->GetObjektByName("START_zahlart_echo"));
+  ASSERT_NE(echo, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return echo->TextProps()->Text() == "Zahlart: rech"; }, 20000));
+  EXPECT_EQ(a->QZ_Value(), "rech");
+  form.reset();
 }

@@ -27,6 +27,7 @@ std::vector<std::string> Liste(const std::string& s) { return SplitList(s); }
 const std::map<std::string, std::size_t> kMinItems = {
     {"GRUPPE", 2},  {"GRUPPEBOX", 6},  {"GRUPPEBOX_ENDE", 2}, {"TEXT", 9}, {"TITEL", 9},
     {"TEXT_FELD", 9}, {"BUTTON", 10}, {"BILD", 5},           {"SWITCH", 9},
+    {"AUSWAHL", 6},
 };
 
 bool IstBezeichner(const std::string& n) {
@@ -260,6 +261,40 @@ TEST_F(DemoScreensTest, SwitchPictureAndOtherEvents) {
     if (p.count("BACKFARBE")) {
       EXPECT_TRUE(IstFarbe(p.at("BACKFARBE")));
     }
+  }
+}
+
+// The payment choice: its key is echoed into a text; a search narrows the
+// list on the server.
+TEST_F(DemoScreensTest, PaymentChoiceEchoesTheKeyAndSearchesOnTheServer) {
+  std::map<std::string, std::vector<std::string>> objekte;
+  for (const Aufruf& a : start_)
+    if (a.name == "FENSTER_OBJEKTE_ERSTELLEN") objekte = PruefeDefinitionen(a, "START");
+  ASSERT_TRUE(objekte.count("zahlart"));
+  EXPECT_EQ(objekte.at("zahlart")[1], "AUSWAHL");
+  EXPECT_NE(objekte.at("zahlart")[5].find("SEARCHLIST"), std::string::npos);
+  EXPECT_NE(objekte.at("zahlart")[4].find("rech\x9c" "Rechnung\x9b"), std::string::npos);
+
+  auto calls = Ereignis("START_zahlart\x02" "rech\x02");
+  ASSERT_EQ(Namen(calls), (std::vector<std::string>{"OBJEKT_AENDERN", "END"}));
+  EXPECT_EQ(calls[0].items[1], "zahlart_echo");
+  EXPECT_EQ(Eigenschaften(calls[0]).at("INHALT"), "Zahlart: rech");
+
+  struct Fall {
+    std::string suche;
+    std::vector<std::string> enthaelt, fehlt;
+  } faelle[] = {
+      {"RECH", {"rech\x9c", "*AC_HEADER*\x9cSp\xe4ter"}, {"bar\x9c", "*AC_HEADER*\x9cSofort"}},
+      {"", {"bar\x9c", "vorkasse\x9c"}, {"*AC_NO_RESULTS*"}},
+      {"xyz", {"*AC_NO_RESULTS*"}, {"bar\x9c"}},
+  };
+  for (const Fall& f : faelle) {
+    calls = Ereignis("**ACSEARCH**\x02START_zahlart\x03" + f.suche + "\x02");
+    ASSERT_EQ(Namen(calls), (std::vector<std::string>{"OBJEKT_AENDERN", "END"})) << f.suche;
+    EXPECT_EQ(calls[0].items[1], "zahlart");
+    const std::string liste = Eigenschaften(calls[0]).at("AC_WERTE");
+    for (const std::string& t : f.enthaelt) EXPECT_NE(liste.find(t), std::string::npos) << f.suche << " " << t;
+    for (const std::string& t : f.fehlt) EXPECT_EQ(liste.find(t), std::string::npos) << f.suche << " " << t;
   }
 }
 
