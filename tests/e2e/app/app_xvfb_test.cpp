@@ -37,3 +37,38 @@ TEST(AppXvfb, ClickAndKeyOnTheDemoWindowReachTheServer) {
     run.WaitServerLog(QRegularExpression("(?!)"), 100);
   EXPECT_EQ(run.ServerLog().count(klick), nach_klick + 1) << run.ServerLog().toStdString();
 }
+
+// A person picks a payment in the demo's choice list by keys: a click into
+// its search box, a word typed (the server narrows the list), Down into the
+// list, Down past the header, Return; the server hears exactly the key.
+TEST(AppXvfb, APersonPicksAPaymentByKeysAndTheServerGetsTheKey) {
+  CXvfbDisplay x;
+  QString fehler;
+  if (!x.Start(&fehler)) GTEST_SKIP() << fehler.toStdString();
+  CDemoRun run;
+  ASSERT_TRUE(run.StartServer(&fehler)) << fehler.toStdString();
+  ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
+  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
+      << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
+  QString fenster;
+  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster));
+  fenster = fenster.section('\n', 0, 0);
+  ASSERT_FALSE(fenster.isEmpty());
+
+  // The search box of the payment choice (window and screen pixels agree).
+  const QRegularExpression suche(R"(event \*\*ACSEARCH\*\*\\x02START_zahlart\\x03rech\\x02)");
+  for (int versuch = 0; versuch < 3 && run.ServerLog().count(suche) == 0; ++versuch) {
+    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "201", "519", "click", "1"}));
+    ASSERT_TRUE(x.Xdotool({"key", "--window", fenster, "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(x.Xdotool({"type", "--window", fenster, "--delay", "60", "rech"}));
+    run.WaitServerLog(suche, 5000);
+  }
+  ASSERT_GE(run.ServerLog().count(suche), 1) << run.ServerLog().toStdString();
+  // The narrowed list arrives in the same exchange; give it a moment on screen.
+  run.WaitServerLog(QRegularExpression("(?!)"), 500);
+  ASSERT_TRUE(x.Xdotool({"key", "--window", fenster, "--delay", "100", "Down", "Down", "Return"}));
+  const QRegularExpression gewaehlt(R"(event START_zahlart\\x02(\w*)\\x02)");
+  const QString zeile = run.WaitServerLog(gewaehlt, 20000);
+  ASSERT_FALSE(zeile.isEmpty()) << run.ServerLog().toStdString();
+  EXPECT_EQ(gewaehlt.match(zeile).captured(1), "rech") << run.ServerLog().toStdString();
+}

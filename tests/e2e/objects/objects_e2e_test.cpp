@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -436,7 +437,7 @@ TEST_F(ObjectsE2E, TheDemoPaymentChoiceSearchesOnTheServerAndEchoesTheKey) {
   auto app = std::make_shared<vsrv::CDemoApp>(*server, vsrv::CDemoOptions{});
   server->SetHandler([app](std::shared_ptr<vsrv::CPeerConnection> c) { app->Serve(std::move(c)); });
   form = std::make_unique<TMain>(QStringList{});
-  form->resize(1000, 820);
+  form->resize(420, 720);  // the program's own first size
   form->show();
   CQZAuswahl* a = nullptr;
   ASSERT_TRUE(WaitUntil(
@@ -456,6 +457,8 @@ TEST_F(ObjectsE2E, TheDemoPaymentChoiceSearchesOnTheServerAndEchoesTheKey) {
     QZCtrl_Flush();
     WaitUntil([] { return false; }, 300);
     EXPECT_TRUE(form->grab().save(bild));
+    const QPoint suche = a->SuchEingabe()->mapTo(form.get(), a->SuchEingabe()->rect().center());
+    std::printf("search box centre in the form: %d %d\n", suche.x(), suche.y());
   }
   for (const QChar c : QStringLiteral("rech")) Taste(Qt::Key_A + (c.unicode() - 'a'), c);
   // The server's narrowed list: the default entry, the header above, Rechnung.
