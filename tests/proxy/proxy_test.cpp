@@ -20,7 +20,7 @@
 namespace {
 
 // The account dante checks SOCKS 5 user names against (see
-// proxy_user_setup.sh); made only when it is missing.
+// proxy_user_setup.sh and CTestKonto below).
 constexpr char kSocksUser[] = "vindra-proxytest";
 constexpr char kSocksPasswort[] = "vp-Test-7315";
 constexpr char kHttpUser[] = "vindra";
@@ -270,17 +270,47 @@ TEST_F(ProxyTest, Socks4aByName) {
       << "dante-server does not implement SOCKS 4A; covered by unit_platform NetProxyScripted";
 }
 
+// The system account is made only where that is expected of a test run: as
+// root in CI (CI=true) or when asked (VINDRA_PROXY_TEST_ACCOUNT=1); an
+// account made here goes again at the end.
+class CTestKonto {
+ public:
+  // Empty when the account is there; otherwise why the test cannot run.
+  QString Bereitstellen() {
+    const bool erlaubt = qgetenv("CI") == "true" || qgetenv("VINDRA_PROXY_TEST_ACCOUNT") == "1";
+    QProcess p;
+    if (!erlaubt) {
+      p.start(QStringLiteral("id"), {QStringLiteral("-u"), QString::fromLatin1(kSocksUser)});
+      p.waitForFinished(10000);
+      if (p.exitCode() == 0) return QString();  // made by someone before
+      return QStringLiteral("the system account '%1' is made only in CI (CI=true) or with "
+                            "VINDRA_PROXY_TEST_ACCOUNT=1, as root")
+          .arg(QString::fromLatin1(kSocksUser));
+    }
+    p.start(QStringLiteral(VINDRA_PROXY_USER_SETUP),
+            {QString::fromLatin1(kSocksUser), QString::fromLatin1(kSocksPasswort)});
+    p.waitForFinished(30000);
+    if (p.exitCode() == 0) gemacht_ = true;
+    if (p.exitCode() == 0 || p.exitCode() == 3) return QString();
+    return QStringLiteral("the system account cannot be made: ") + QString::fromLocal8Bit(p.readAllStandardError());
+  }
+  ~CTestKonto() {
+    if (!gemacht_) return;
+    QProcess p;
+    p.start(QStringLiteral(VINDRA_PROXY_USER_SETUP), {QStringLiteral("--remove"), QString::fromLatin1(kSocksUser)});
+    p.waitForFinished(30000);
+  }
+
+ private:
+  bool gemacht_ = false;
+};
+
 TEST_F(ProxyTest, Socks5WithUserAndPassword) {
   auto proxy = Danted(true);
   if (!proxy) GTEST_SKIP() << "danted is not installed (scripts/deps installs dante-server)";
-  QProcess setup;
-  setup.start(QStringLiteral(VINDRA_PROXY_USER_SETUP),
-              {QString::fromLatin1(kSocksUser), QString::fromLatin1(kSocksPasswort)});
-  setup.waitForFinished(30000);
-  if (setup.exitCode() != 0)
-    GTEST_SKIP() << "the test account '" << kSocksUser
-                 << "' is missing and cannot be made (needs root): "
-                 << setup.readAllStandardError().toStdString();
+  CTestKonto konto;
+  const QString grund = konto.Bereitstellen();
+  if (!grund.isEmpty()) GTEST_SKIP() << grund.toStdString();
   Pruefen(*proxy, {
                       {"right password", A::socks5, true, kSocksUser, kSocksPasswort, true,
                        "127.0.0.1", false, E::ok},
