@@ -9,6 +9,7 @@
 #include "diag/debug.h"
 #include "objects/obj_interfaces.h"
 #include "objects/obj_typen.h"
+#include "objects/types/typ_hilfe.h"
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
 #include "runtime/task.h"
@@ -553,20 +554,13 @@ void CQZObjCtrl::VKB_RecalcBounds() {
 
 // ------------------------------------------------------------------ controls
 
-QObject* CQZObjCtrl::GetObjektByName(const QString& name, QObject* parent) const {
-  if (!parent) parent = GetActiveWindow();
+QObject* CQZObjCtrl::GetObjektByName(const QString& name, QZ_Fenster* fenster) const {
+  if (!fenster) fenster = GetActiveWindow();
   const bool log = QZDebug_Aktiv(QStringLiteral("GETOBJ"));
   if (log) QZDebug_Log(QStringLiteral("GETOBJ"), kKlasse + "GetObjektByName", "Suche " + Quote(name));
-  if (!parent) return nullptr;
-  // Depth first, children in order, first hit wins.
-  std::function<QObject*(QObject*)> suche = [&](QObject* p) -> QObject* {
-    for (QObject* kind : p->children()) {
-      if (kind->objectName() == name) return kind;
-      if (QObject* t = suche(kind)) return t;
-    }
-    return nullptr;
-  };
-  QObject* treffer = suche(parent);
+  if (!fenster) return nullptr;
+  // Only the window's own list: a part of a control may carry the same name.
+  QObject* treffer = QZObjTyp_Namen(fenster)->Objekt(name);
   if (log)
     QZDebug_Log(QStringLiteral("GETOBJ"), kKlasse + "GetObjektByName",
                 Quote(name) + (treffer ? " GEFUNDEN" : " Kein Erfolg"));

@@ -180,9 +180,9 @@ class CQZObjCtrl {
   const std::vector<QZ_Fenster*>& Window_Liste() const { return FWindow_Liste; }
   int Window_Anz() const { return static_cast<int>(FWindow_Liste.size()); }
 
-  // Depth-first search for a control by full name below parent (default:
-  // the active window).
-  QObject* GetObjektByName(const QString& name, QObject* parent = nullptr) const;
+  // The object of that full name in the window's name list (default: the
+  // active window); never a part of a control.
+  QObject* GetObjektByName(const QString& name, QZ_Fenster* fenster = nullptr) const;
 
   // The control exists and is not being destroyed.
   static bool Ctrl_Gueltig(const QObject* ctrl);

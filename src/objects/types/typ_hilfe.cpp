@@ -19,8 +19,36 @@ CQZObjNamen* QZObjTyp_Namen(QZ_Fenster* fenster) {
   if (!n) {
     n = new CQZObjNamen(inhalt);
     inhalt->setProperty("qz_objnamen", QVariant::fromValue<QObject*>(n));
+    // Made before the window's first object: what is named now is the
+    // window's own.
+    if (!fenster->objectName().isEmpty()) n->teile.insert(fenster->objectName(), fenster);
+    for (QObject* teil : fenster->findChildren<QObject*>())
+      if (!teil->objectName().isEmpty() && teil != n) n->teile.insert(teil->objectName(), teil);
   }
   return n;
+}
+
+void QZObjTyp_NamePruefen(CQZObjNamen* namen, const QString& voll) {
+  if (namen->Objekt(voll))
+    throw EQZFehler(QStringLiteral("Objektname '%1' ist im Fenster bereits vergeben").arg(voll));
+  if (namen->teile.value(voll))
+    throw EQZFehler(QStringLiteral("Objektname '%1' ist im Fenster bereits als Teil eines Objekts vergeben").arg(voll));
+}
+
+void QZObjTyp_NameEintragen(CQZObjNamen* namen, QObject* ctrl, const QString& voll) {
+  const QList<QObject*> teile = ctrl->findChildren<QObject*>();
+  for (QObject* teil : teile) {
+    const QString n = teil->objectName();
+    if (n.isEmpty()) continue;
+    if (namen->Objekt(n)) {
+      delete ctrl;
+      throw EQZFehler(
+          QStringLiteral("Objektname '%1' ist im Fenster bereits vergeben (Teil von '%2')").arg(n, voll));
+    }
+  }
+  namen->namen.insert(voll, ctrl);
+  for (QObject* teil : teile)
+    if (!teil->objectName().isEmpty()) namen->teile.insert(teil->objectName(), teil);
 }
 
 CQZContentFlow* QZObjTyp_FlowOderFehler(QZ_Fenster* fenster) {

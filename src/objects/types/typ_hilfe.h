@@ -13,15 +13,28 @@
 // The failure text of an unknown type or a failed creation.
 const QString& QZObjTyp_UnbekanntText();
 
-// Names of the objects made in one window, so that a second object of the
-// same name fails (the parts of controls are named after their control and
-// do not count). Lives as a child of the window's content.
+// Names of the objects made in one window: the only way the server's names
+// reach a control (a search through the widget tree would find the parts of
+// controls, which are named after their control, e.g. "F_b2" + "_txt").
+// `teile` holds the names of the window's own parts and of the controls'
+// parts at their creation; no object may take one of them, nor make a part
+// under an object's name. Lives as a child of the window's content.
 class CQZObjNamen : public QObject {
  public:
   explicit CQZObjNamen(QObject* parent) : QObject(parent) {}
   QHash<QString, QPointer<QObject>> namen;
+  QHash<QString, QPointer<QObject>> teile;
+  // The object of that full name, if it still exists.
+  QObject* Objekt(const QString& voll) const { return namen.value(voll).data(); }
 };
 CQZObjNamen* QZObjTyp_Namen(QZ_Fenster* fenster);
+
+// Raises EQZFehler when a new object of that full name would collide with an
+// object or a part of the window.
+void QZObjTyp_NamePruefen(CQZObjNamen* namen, const QString& voll);
+// Registers a new control (named already, its parts too) or, when one of its
+// parts carries the name of an object of the window, deletes it and raises.
+void QZObjTyp_NameEintragen(CQZObjNamen* namen, QObject* ctrl, const QString& voll);
 
 // A new object of class T with its window and full name; fails before
 // anything is made when another object of the window has that name.
@@ -29,13 +42,11 @@ template <typename T>
 T* QZObjTyp_Neu(QZ_Fenster* fenster, const RQZObjDef& d) {
   const QString voll = d.fenster + u'_' + d.name;
   CQZObjNamen* namen = QZObjTyp_Namen(fenster);
-  auto it = namen->namen.constFind(voll);
-  if (it != namen->namen.cend() && it.value())
-    throw EQZFehler(QStringLiteral("Objektname '%1' ist im Fenster bereits vergeben").arg(voll));
+  QZObjTyp_NamePruefen(namen, voll);
   auto* c = new T;
   c->SetFenster(fenster);
   c->setObjectName(voll);
-  namen->namen.insert(voll, c);
+  QZObjTyp_NameEintragen(namen, c, voll);
   return c;
 }
 

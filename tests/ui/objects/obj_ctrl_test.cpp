@@ -332,6 +332,44 @@ TEST_F(ObjCtrlTest, ChangesShowOnScreen) {
   EXPECT_EQ(s->LastValue(), "1");
 }
 
+// The server's names reach only the objects it made. Parts of controls are
+// named after their control ("W_b" + "_txt"), so a server name can collide
+// with one; the later of the two is refused, and no change or query ever
+// lands on a part.
+TEST_F(ObjCtrlTest, NamesReachOnlyTheServersObjects) {
+  ASSERT_EQ(Funk("FENSTER_ERSTELLEN", {"W", "W"}), "OK");
+  Erstellen({Button("W", "a_txt"), Button("W", "a"),  // "a" would make a part "W_a_txt"
+             Button("W", "b"), Button("W", "b_txt"),  // "b_txt" is b's text part
+             Text("W", "scBox", "x"),                 // a part of the window itself
+             Text("W", "b", "twice")});
+  ASSERT_EQ(Funk("FENSTER_ANZEIGEN", {"W"}), "OK");
+  auto* a_txt = qobject_cast<QZ_Button*>(Objekt("W", "a_txt"));
+  auto* b = qobject_cast<QZ_Button*>(Objekt("W", "b"));
+  ASSERT_NE(a_txt, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Objekt("W", "a"), nullptr);
+  EXPECT_EQ(Objekt("W", "b_txt"), nullptr);
+  EXPECT_EQ(Objekt("W", "scBox"), nullptr);
+  EXPECT_EQ(Fenster("W")->findChildren<QZ_Button*>().size(), 2);
+
+  EXPECT_EQ(Funk("OBJEKT_AENDERN", {"W", "a_txt", "BADGE\x05" "5|"}), "OK");
+  EXPECT_EQ(a_txt->Badge()->Count(), 5);
+  struct Fall {
+    QString name;
+    QStringList args;
+    QString antwort;
+  };
+  const Fall faelle[] = {
+      {"OBJEKT_AENDERN", {"W", "b_txt", "INHALT\x05neu|"}, "FEHLER:Objekt 'b_txt' im Fenster W nicht vorhanden!"},
+      {"OBJEKT_AENDERN", {"W", "scBox", "BACKFARBE\x05" "255 0 0|"},
+       "FEHLER:Objekt 'scBox' im Fenster W nicht vorhanden!"},
+      {"OBJEKT_GET_INHALT", {"W", "b_txt"}, "!FEHLER!\x03Objekt b_txt nicht vorhanden!"},
+      {"OBJEKT_SET_FOKUS", {"W", "b_txt"}, "FEHLER:Objekt'b_txt' im Fenster W nicht vorhanden!"},
+  };
+  for (const Fall& f : faelle) EXPECT_EQ(Funk(f.name, f.args), f.antwort) << f.args.join(' ').toStdString();
+  EXPECT_EQ(b->QZ_Text()->Text(), "Knopf b");
+}
+
 // Where a change cannot be applied the command says so instead of "OK".
 TEST_F(ObjCtrlTest, ChangesThatCannotApplyAreAnsweredAsFailures) {
   ASSERT_EQ(Funk("FENSTER_ERSTELLEN", {"W", "W"}), "OK");
