@@ -30,7 +30,21 @@ QString UmbruecheHintenEntfernen(const QString& text) {
 QStringList ListeAufteilen(const QString& text) {
   if (text.size() < 2) return {};
   const QChar trenner = text.back();
-  return QStringView(text).chopped(1).toString().split(trenner);
+  // Straight from the text: one copy of its items, not two.
+  const QStringView v = QStringView(text).chopped(1);
+  QStringList items;
+  qsizetype pos = 0;
+  for (;;) {
+    const qsizetype e = v.indexOf(trenner, pos);
+    items.append(v.sliced(pos, (e < 0 ? v.size() : e) - pos).toString());
+    if (e < 0) return items;
+    pos = e + 1;
+  }
+}
+
+QString Text_Gekuerzt(QStringView text, qsizetype max) {
+  if (text.size() <= max) return text.toString();
+  return text.first(max).toString() + " ...(" + QString::number(text.size()) + " Zeichen)";
 }
 
 QList<double> ListeZahlen(const QString& text) {

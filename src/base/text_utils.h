@@ -21,6 +21,10 @@ QString UmbruecheHintenEntfernen(const QString& text);
 // one item (empty items included). Fewer than two characters: no items.
 QStringList ListeAufteilen(const QString& text);
 
+// The text, or its first `max` characters + " ...(" + its length + " Zeichen)"
+// when it is longer (outside data in logs, reports and error answers).
+QString Text_Gekuerzt(QStringView text, qsizetype max);
+
 // Items of a list read as numbers in dot form; unreadable items are 0.
 QList<double> ListeZahlen(const QString& text);
 

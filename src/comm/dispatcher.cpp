@@ -44,11 +44,40 @@ bool IstName(const QString& slot) {
          Enthalten(kErweiterungen, slot);
 }
 
-QString Feldliste(const QStringList& felder) {
+// Fields of a message by the list rule, as views into it: the first `max`
+// of them, and the number of all in `anzahl`. A message may be hundreds of
+// megabytes: it is never split whole just to look at its head.
+QList<QStringView> ErsteFelder(const QString& text, qsizetype max, qsizetype& anzahl) {
+  QList<QStringView> felder;
+  anzahl = 0;
+  if (text.size() < 2) return felder;
+  const QChar trenner = text.back();
+  const QStringView v = QStringView(text).chopped(1);
+  qsizetype pos = 0;
+  for (;;) {
+    const qsizetype e = v.indexOf(trenner, pos);
+    if (anzahl < max) felder.append(v.sliced(pos, (e < 0 ? v.size() : e) - pos));
+    ++anzahl;
+    if (e < 0) return felder;
+    pos = e + 1;
+  }
+}
+
+// Field dumps of an error report: the first fields, each cut short.
+constexpr qsizetype kBerichtFelder = 16;
+constexpr qsizetype kBerichtFeldMax = 4096;
+
+QString Feldliste(const QList<QStringView>& felder, qsizetype anzahl) {
   QStringList zeilen;
   for (qsizetype i = 0; i < felder.size(); ++i)
-    zeilen << "Feld " + QString::number(i) + ": " + QZTcp_Dump(felder[i]);
+    zeilen << "Feld " + QString::number(i) + ": " + QZTcp_Dump(felder[i], kBerichtFeldMax);
+  if (anzahl > felder.size()) zeilen << "... (" + QString::number(anzahl) + " Felder)";
   return zeilen.join(QChar(kZeilenMarke));
+}
+
+bool IstFehlerAntwort(const QString& antwort) {
+  return antwort.startsWith(QLatin1String(kAntwortFehler)) ||
+         antwort.startsWith(QLatin1String(kAntwortFehlerDoppelpunkt));
 }
 
 template <typename F>
@@ -135,8 +164,9 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
   RQZTcpProzess r;
   if (nachricht.indexOf(QChar(kTcpFeld)) <= 0) return r;
 
-  const QStringList felder = ListeAufteilen(nachricht);
-  const QString erstes = felder.value(0);
+  qsizetype anzahl = 0;
+  const QList<QStringView> felder = ErsteFelder(nachricht, kBerichtFelder, anzahl);
+  const QStringView erstes = felder.value(0);
   if (erstes == QLatin1String("Ign") || erstes == QLatin1String("*")) {
     r.art = RQZTcpProzess::Art::AustauschEnde;
     AustauschEnde(erstes == QLatin1String("*"), vorgang);
@@ -146,12 +176,13 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
   const QChar zm(kZeilenMarke);
   if (erstes != QLatin1String("FUNK")) {
     r.art = RQZTcpProzess::Art::UnbekannterBefehl;
-    QZDebug_Log(QStringLiteral("TCP"), kRoutine, "Unbekannter TCP-Befehl:" + QString(zm) + erstes);
+    QZDebug_Log(QStringLiteral("TCP"), kRoutine,
+                "Unbekannter TCP-Befehl:" + QString(zm) + QZTcp_Dump(erstes, kBerichtFeldMax));
     QZFehlerbehandlung(kRoutine, QString(),
                        "Client hat einen unbekannten TCP-Befehl erhalten." + QString(zm) +
                            "Meist liegt es daran, dass der TCP-Befehl nicht richtig aufgelöst werden kann." +
                            zm + "Bitte prüfen, ob irgend eine Elementangabe mit $01$, $02$, $03$ gemacht wurde!" +
-                           zm + Feldliste(felder) + zm + "TCP-Daten:" + zm + QZTcp_Dump(nachricht));
+                           zm + Feldliste(felder, anzahl) + zm + "TCP-Daten:" + zm + QZTcp_Dump(nachricht));
     return r;
   }
 
@@ -159,14 +190,14 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
   const auto rueckrufe = RueckrufeTeilen();
   const RQZDispatchRueckrufe& rr = *rueckrufe;
   if (rr.SetIsTCPFunkProcessing) rr.SetIsTCPFunkProcessing(true);
-  const QString name = felder.value(1);
+  const QString name = felder.value(1).toString();
   QString antwort = QLatin1String(kAntwortFehler);
   const QString marke = kRoutine + "|Func|" + name;
   QZJump_Enter(marke);
   QStringList args;
   try {
-    if (felder.size() == 3) {
-      const QString liste = QZTcp_Entpacken(felder[2]);
+    if (anzahl == 3) {
+      const QString liste = QZTcp_Entpacken(felder[2].toString());
       if (!liste.isEmpty()) args = ListeAufteilen(liste);
     }
     if (args.isEmpty()) args << QString();
@@ -183,12 +214,14 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
   } catch (...) {
     antwort = QLatin1String(kAntwortFehler);
     QZExceptionInfo e = QZException_Aktuell();
-    e.meldung = "Funktion: " + name + zm + e.meldung + zm + zm + Feldliste(felder) + zm + "TCP-Daten:" +
-                zm + QZTcp_Dump(nachricht);
+    e.meldung = "Funktion: " + Text_Gekuerzt(name, kBerichtFeldMax) + zm + Text_Gekuerzt(e.meldung, kDumpMax) +
+                zm + zm + Feldliste(felder, anzahl) + zm + "TCP-Daten:" + zm + QZTcp_Dump(nachricht);
     QZLogException(QStringLiteral("TCP"), kRoutine, e, true);
   }
   if (rr.SetIsTCPFunkProcessing) rr.SetIsTCPFunkProcessing(false);
   QZJump_Leave(marke);
+  // An error answer may quote what the server sent; it goes back cut short.
+  if (antwort.size() > kDumpMax && IstFehlerAntwort(antwort)) antwort = Text_Gekuerzt(antwort, kDumpMax);
   r.Funktion = name;
   r.Funktion_Antwort = antwort;
 

@@ -24,15 +24,18 @@ QString QZTcp_Entpacken(const QString& argumente) {
   return DekomprimiereText(QZBase64_Decode(argumente.mid(marke.size())));
 }
 
-QString QZTcp_Dump(const QString& text) {
+QString QZTcp_Dump(QStringView text, qsizetype max) {
   QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
+  out.reserve(qMin(text.size(), max) + 32);
+  qsizetype i = 0;
+  for (; i < text.size() && out.size() < max; ++i) {
+    const QChar c = text[i];
     if (c.unicode() < 0x20)
       out += QStringLiteral("$%1$").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
     else
       out += c;
   }
+  if (i < text.size()) out += " ...(" + QString::number(text.size()) + " Zeichen)";
   return out;
 }
 

@@ -36,8 +36,14 @@ QString QZTcp_Komprimieren(const QString& text);
 // Base64, a damaged stream or an oversized result.
 QString QZTcp_Entpacken(const QString& argumente);
 
-// Control characters (below 0x20) as "$NN$", for error reports and logs.
-QString QZTcp_Dump(const QString& text);
+// Outside data reaches a log line, crash report or error answer with at
+// most this many characters, then its total length.
+inline constexpr qsizetype kDumpMax = 64 * 1024;
+
+// Control characters (below 0x20) as "$NN$", for error reports and logs. At
+// most `max` characters come out; a longer dump ends " ...(" + the length of
+// the text + " Zeichen)".
+QString QZTcp_Dump(QStringView text, qsizetype max = kDumpMax);
 
 // Cuts received bytes into messages at the message end. Bytes after the last
 // message end wait for the next read. A message that grows beyond the limit

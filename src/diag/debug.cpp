@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 #include <QtEndian>
 
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <shared_mutex>
 
 namespace {
@@ -187,7 +190,10 @@ void CQZDebug::WriteToConsole(const QString& opt, const QString& aufruf, const Q
 
 void CQZDebug::Schreiben(const QString& opt, const QString& aufruf, const QString& txt, bool SendToMain) {
   const QDateTime jetzt = QDateTime::currentDateTime();
-  QString nachricht = txt;
+  // A line may quote outside data of any size: only its head is worked on
+  // (the file line is cut below anyway); `weggelassen` keeps its length right.
+  const qsizetype weggelassen = qMax<qsizetype>(0, txt.size() - (kMaxDateiZeile + 1));
+  QString nachricht = weggelassen > 0 ? txt.left(kMaxDateiZeile + 1) : txt;
   nachricht.replace(QChar(kZeilenMarke), QStringLiteral("\r\n"));
   const QString kopf = ("*" + opt + "(" + aufruf + ")").leftJustified(kKopfBreite, u'*');
   const QString zeile =
@@ -210,7 +216,7 @@ void CQZDebug::Schreiben(const QString& opt, const QString& aufruf, const QStrin
     if (Dbg_Stream) {
       QString eintrag = Zeitstempel(jetzt) + " - ";
       if (zeile.size() > kMaxDateiZeile)
-        eintrag += zeile.left(kMaxDateiZeile) + " ...(" + QString::number(zeile.size()) + ")";
+        eintrag += zeile.left(kMaxDateiZeile) + " ...(" + QString::number(zeile.size() + weggelassen) + ")";
       else
         eintrag += zeile;
       eintrag += QStringLiteral("\r\n");
@@ -305,6 +311,34 @@ void QZDebug_LogListe(const QString& kategorie, const QString& aufruf, const QSt
   std::shared_lock g(g_instanz_lock);
   if (!g_instanz || !g_instanz->Aktiv() || !g_instanz->Option_Get(kategorie)) return;
   for (const QString& text : texte) g_instanz->WriteToConsole(kategorie, aufruf, text, to_screen);
+}
+
+void QZDebug_Immer(const QString& kategorie, const QString& aufruf, const QString& text_in) {
+  constexpr qsizetype kMax = 4096;
+  constexpr qint64 kDateiMax = 1024 * 1024;
+  const QString text = QZDebug_Schwaerzen(
+      text_in.size() > kMax ? text_in.left(kMax) + " ...(" + QString::number(text_in.size()) + ")" : text_in);
+  QString einzeilig = text;
+  einzeilig.replace(QChar(kZeilenMarke), QStringLiteral(" | "));
+  einzeilig.replace(u'\n', QStringLiteral(" | "));
+  const QString zeile = Zeitstempel(QDateTime::currentDateTime(), false, true, true) + " *" + kategorie + "(" +
+                        aufruf + ") " + einzeilig;
+  const QByteArray utf8 = zeile.toUtf8() + '\n';
+  std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);
+  std::fflush(stderr);
+  // Under the empty category, which is always on.
+  QZDiagIntern::LogGeprueft(QString(), QString(), kategorie + "|" + aufruf, text, false);
+  const QString ordner = QZDiagIntern::ErrorDir();
+  if (ordner.isEmpty()) return;
+  static std::mutex datei_lock;
+  std::lock_guard g(datei_lock);
+  const QString pfad = QDir(ordner).filePath(QStringLiteral("client.log"));
+  if (QFileInfo(pfad).size() > kDateiMax) {
+    QFile::remove(pfad + ".1");
+    QFile::rename(pfad, pfad + ".1");
+  }
+  QFile datei(pfad);
+  if (datei.open(QIODevice::WriteOnly | QIODevice::Append)) datei.write(utf8);
 }
 
 bool QZDebug_Aktiv(const QString& kategorie) {

@@ -25,6 +25,13 @@ void QZDebug_Log(const QString& kategorie, const QString& aufruf, const QString&
 // The same test once, then one line per entry.
 void QZDebug_LogListe(const QString& kategorie, const QString& aufruf, const QStringList& texte,
                       bool to_screen = false);
+// A line written whatever the debug mode (failures a person or an
+// administrator must be able to find later): to standard error, into the
+// debug log while it runs (whatever its categories), and appended to
+// "client.log" in the errorlog folder (kept under 1 MiB, the previous part
+// as "client.log.1"). The text is cut to 4096 characters.
+void QZDebug_Immer(const QString& kategorie, const QString& aufruf, const QString& text);
+
 // Whether QZDebug_Log would write a line of this category now; callers that
 // build an expensive text test this first.
 bool QZDebug_Aktiv(const QString& kategorie);

@@ -47,6 +47,17 @@ QString zeilenumbrueche(QString text) {
   return text;
 }
 
+// Error texts may carry what a server sent: a report keeps the head of it
+// (the file is UTF-16, two bytes per character).
+constexpr qsizetype kMaxText = 128 * 1024;
+constexpr qsizetype kMaxBericht = 256 * 1024;
+constexpr qsizetype kMaxNotiz = 4000;
+
+QString Gekuerzt(const QString& text, qsizetype max = kMaxText) {
+  if (text.size() <= max) return text;
+  return text.left(max) + " ...(" + QString::number(text.size()) + " Zeichen)";
+}
+
 // A crash-report kind becomes part of a file name.
 bool artErlaubt(const QString& art) {
   for (QChar c : art)
@@ -88,7 +99,7 @@ void QZLogException(const QString& kategorie, const QString& routine, const QZEx
 void QZFehlerbehandlung(const QString& routine, const QString& titel_in, const QString& text_in) {
   if (QZDiagIntern::ProgrammEndet()) return;
   QZJumpMark mark(QStringLiteral("QZFehlerbehandlung"));
-  QZJump_Info("fehler_text=" + text_in);
+  QZJump_Info(QStringLiteral("fehler_text=") + QStringView(text_in).left(kMaxNotiz).toString());
 
   QString titel = titel_in;
   if (titel.isEmpty()) titel = QStringLiteral("Systemfehler");
@@ -97,7 +108,7 @@ void QZFehlerbehandlung(const QString& routine, const QString& titel_in, const Q
     titel = QStringLiteral("Fehler bei der App-Initialisierung");
 
   // The user sees no secret either.
-  const QString technisch = QZDebug_Schwaerzen(text_in);
+  const QString technisch = QZDebug_Schwaerzen(Gekuerzt(text_in));
   QString text = zeilenumbrueche(technisch);
   QZAbsturzProtokoll(QStringLiteral("appcrash"), routine, titel, text);
 
@@ -130,7 +141,7 @@ QString QZAbsturzProtokoll(const QString& art_in, const QString& routine, const 
     const RQZAbsturzInfo info = QZDiagIntern::AbsturzInfo();
     const QString nl = QStringLiteral("\r\n");
     QString inhalt = "----- " + titel + " -----" + nl + "Server-User/-Verteileraktion: " + info.Verteiler +
-                     nl + "Aufruf/Funktion: " + routine + nl + "Fehler:" + nl + zeilenumbrueche(text);
+                     nl + "Aufruf/Funktion: " + routine + nl + "Fehler:" + nl + zeilenumbrueche(Gekuerzt(text));
     inhalt += nl + nl + "----- Device-Infos -----" + nl + "Software: " + "vindra_app" + nl + "OS: " + info.OS +
               nl + "Client-Version: " + info.ClientVersion + nl + "UserLoggedIn: " + info.UserLoggedIn + nl +
               "DeviceID: " + info.DeviceID + nl + "SessionID: " + info.SessionID + nl + "NID: " + info.NID +
@@ -139,7 +150,7 @@ QString QZAbsturzProtokoll(const QString& art_in, const QString& routine, const 
               "Aktives Fenster/Programm(?): " + info.FensterAktiv + nl +
               "Zuvor aktives Fenster: " + info.FensterZuvor;
     inhalt += nl + nl + "----- Programmstack / Threads -----" + nl + QZJump_DumpAll();
-    inhalt = QZDebug_Schwaerzen(inhalt);
+    inhalt = QZDebug_Schwaerzen(Gekuerzt(inhalt, kMaxBericht));
 
     QFile datei(QDir(ordner).filePath(art + "_" + Zeitstempel() + ".txt"));
     if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();

@@ -1,12 +1,14 @@
 #include "services/datenbank.h"
 
 #include "base/clock.h"
+#include "base/date_time.h"
 #include "base/texts.h"
 #include "diag/debug.h"
 #include "runtime/main_callbacks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <chrono>
@@ -110,13 +112,35 @@ bool CDatenbank::Verbindungswaechter() {
   return Connect();
 }
 
-bool CDatenbank::DateiLoeschen() {
+bool CDatenbank::DateiBeiseiteLegen() {
+  const QString routine = QStringLiteral("CDatenbank.DateiBeiseiteLegen");
+  const QFileInfo info(dbfile);
+  const QDir ordner = info.dir();
+  QString ziel = dbfile + ".damaged-" + Zeitstempel();
+  for (int i = 1; QFile::exists(ziel); ++i) ziel = dbfile + ".damaged-" + Zeitstempel() + "_" + QString::number(i);
   const double start = Sekundenzaehler();
   for (;;) {
-    if (!QFile::exists(dbfile) || QFile::remove(dbfile)) return true;
+    if (!QFile::exists(dbfile) || QFile::rename(dbfile, ziel)) break;
     if ((Sekundenzaehler() - start) * 1000.0 >= 3000.0 || QZMain_Beenden()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  // A journal left with the unreadable file belongs to it, not to the new one.
+  for (const char* teil : {"-journal", "-wal", "-shm"})
+    if (QFile::exists(dbfile + teil)) QFile::rename(dbfile + teil, ziel + teil);
+  FBeiseiteGelegt = ziel;
+  QZDebug_Immer(kKategorie, routine,
+                "Datenbank " + InApostrophen(dbname) + " ließ sich nicht öffnen und wurde nach " +
+                    InApostrophen(ziel) + " verschoben; eine neue wird angelegt. Ursache: " + FLastFehler);
+  // The newest three stay; older ones go.
+  const QStringList alte = ordner.entryList({info.fileName() + ".damaged-*"}, QDir::Files, QDir::Name);
+  QStringList haupt;
+  for (const QString& n : alte)
+    if (!n.endsWith(QLatin1String("-journal")) && !n.endsWith(QLatin1String("-wal")) &&
+        !n.endsWith(QLatin1String("-shm")))
+      haupt << n;
+  for (qsizetype i = 0; i + kBeiseiteBehalten < haupt.size(); ++i)
+    for (const char* teil : {"", "-journal", "-wal", "-shm"}) QFile::remove(ordner.filePath(haupt[i] + teil));
+  return true;
 }
 
 bool CDatenbank::Connect() {
@@ -168,8 +192,10 @@ bool CDatenbank::Connect() {
   Log(routine, "FEHLER: " + fehler);
   if (unbrauchbar && !FLastFehlerDBCorrupted) {
     FLastFehlerDBCorrupted = true;
-    // Only the database file itself goes; the Daten folder is left as it is.
-    if (DateiLoeschen()) return Connect();
+    // What a person stored is kept: the file is moved aside, not deleted;
+    // the Daten folder is left as it is.
+    FLastFehler = fehler;
+    if (DateiBeiseiteLegen()) return Connect();
   }
   fehler += QStringLiteral("(FLastFehlerDBCorrupted:") +
             (FLastFehlerDBCorrupted ? QStringLiteral("True") : QStringLiteral("False")) + u')';

@@ -28,8 +28,13 @@ class CDatenbank {
 
   // Opens the connection (creating the file when missing) and makes sure the
   // table exists. A file that cannot be read under the key (damaged, foreign,
-  // other key) is deleted and created anew, once per instance.
+  // other key) is moved aside to "<file>.damaged-<time stamp>" (the newest
+  // three are kept), reported in the always-on log, and made anew, once per
+  // instance.
   bool Connect();
+  // Where an unreadable file was moved by this instance (empty: nowhere).
+  const QString& BeiseiteGelegt() const { return FBeiseiteGelegt; }
+  static constexpr int kBeiseiteBehalten = 3;
   // Makes sure the table exists, creating it when missing.
   bool PruefeTabelle();
   // Act on the record of Key().
@@ -62,7 +67,7 @@ class CDatenbank {
   bool CursorSchritt(bool vorwaerts);
   bool TabellennameGueltig() const;
   QString Aufgefuellt(const QString& text, int laenge) const;
-  bool DateiLoeschen();
+  bool DateiBeiseiteLegen();
   // Records a caught error in FLastFehler and the log; always false.
   bool Fehlschlag(const QString& routine);
   // Runs `ausfuehren` again every 10 ms while the file is busy, up to the wait
@@ -85,6 +90,7 @@ class CDatenbank {
   QString FLastDatensatz;
   QString FLastFehler;
   bool FLastFehlerDBCorrupted = false;
+  QString FBeiseiteGelegt;
   QString FAktKey;
   QString FAktDatensatz;
   QString FQueryKey;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -346,6 +347,47 @@ TEST_F(Dispatch, FailuresInsideAFunctionAnswerFehlerAndAreReported) {
       EXPECT_TRUE(berichte[0].contains("TCP-Daten:"));
     }
   }
+}
+
+// Whatever a server sends, its dump in a report, a log line or an error
+// answer is cut to a fixed size with the total length named.
+TEST_F(Dispatch, ReportsOfHugeMessagesStayBounded) {
+  AlleRegistrieren();
+  const QString riesig(4 * 1024 * 1024, QChar(0x03));
+  d.Registriere("CLIPBOARD", [&](const QStringList&, IQZSendeVorgang*) -> QString {
+    throw EQZFehler("kaputt: " + riesig);
+  });
+  d.Registriere("DEBUG", [&](const QStringList&, IQZSendeVorgang*) { return "FEHLER:" + riesig; });
+  const struct {
+    QString nachricht;
+    const char* bericht;  // part of the report; empty: none
+  } faelle[] = {
+      {"HALLO" + F + riesig + F, "unbekannten TCP-Befehl"},    // unknown first field
+      {riesig + F, "unbekannten TCP-Befehl"},                  // ... that is itself huge
+      {"X" + QString(2 * 1024 * 1024, QChar(kTcpFeld)), "(2097152 Felder)"},  // a field per byte
+      {Funk("CLIPBOARD", "a" + I), "kaputt: "},                // an exception quoting the data
+      {Funk("DEBUG", "a" + I), ""},                            // an error answer quoting it
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(f.bericht);
+    berichte.clear();
+    const RQZTcpProzess r = d.tcp_process(f.nachricht);
+    EXPECT_LT(r.Funktion_Antwort.size(), kDumpMax + 100);
+    if (*f.bericht == 0) {
+      EXPECT_TRUE(berichte.isEmpty());
+      EXPECT_TRUE(r.Funktion_Antwort.startsWith("FEHLER:" + I));
+      EXPECT_TRUE(r.Funktion_Antwort.endsWith("...(" + QString::number(riesig.size() + 7) + " Zeichen)"));
+      continue;
+    }
+    ASSERT_EQ(berichte.size(), 1);
+    EXPECT_TRUE(berichte[0].contains(QString::fromUtf8(f.bericht))) << berichte[0].left(300).toStdString();
+    EXPECT_LT(berichte[0].size(), 512 * 1024);
+    EXPECT_TRUE(berichte[0].contains(" Zeichen)"));
+  }
+  // Every crash report written stays under 1 MiB.
+  const QFileInfoList dateien = QDir(tmp_.path()).entryInfoList({"appcrash_*"}, QDir::Files);
+  EXPECT_FALSE(dateien.isEmpty());
+  for (const QFileInfo& i : dateien) EXPECT_LT(i.size(), 1024 * 1024) << i.fileName().toStdString();
 }
 
 TEST(Empfang, MessagesAcrossAndWithinReads) {

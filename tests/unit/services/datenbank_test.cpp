@@ -4,10 +4,13 @@
 #include "datenbank_test_util.h"
 
 #include "base/texts.h"
+#include "diag/debug.h"
 #include "services/sqlcipher_db.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -203,7 +206,12 @@ TEST_F(DatenbankTest, KeyCursorStepsThroughTheKeysAfterTheAssignedOne) {
   EXPECT_EQ(ohne_key->Y8_ERR_MSG(), QStringLiteral("Query nicht aktiv???"));
 }
 
-TEST_F(DatenbankTest, UnreadableFileIsReplacedOnceAndNothingElseInTheFolderIsTouched) {
+// A file that cannot be read is never deleted: it is moved aside with its
+// bytes as they were, reported once, and a new one is made. The newest three
+// moved files stay.
+TEST_F(DatenbankTest, UnreadableFileIsMovedAsideOnceAndNothingElseInTheFolderIsTouched) {
+  QTemporaryDir fehlerordner;
+  QZDiag_SetErrorDir(fehlerordner.path());
   enum Schaden { kAndererSchluessel, kAbgeschnitten, kFremdeDatei };
   for (Schaden schaden : {kAndererSchluessel, kAbgeschnitten, kFremdeDatei}) {
     SCOPED_TRACE(int(schaden));
@@ -223,26 +231,52 @@ TEST_F(DatenbankTest, UnreadableFileIsReplacedOnceAndNothingElseInTheFolderIsTou
     };
     for (auto it = nachbarn.begin(); it != nachbarn.end(); ++it)
       DateiSchreiben(QDir(Ordner()).filePath(it.key()), it.value());
+    // Three older ones from earlier starts: the oldest of them goes.
+    for (const char* alt : {"20200101_0000_00001", "20200101_0000_00002", "20200101_0000_00003"})
+      DateiSchreiben(DbDatei() + ".damaged-" + alt, alt);
 
     QString schluessel = kDbSchluessel;
     if (schaden == kAndererSchluessel) schluessel = QStringLiteral("ein-ganz-anderer-schluessel-1234");
     if (schaden == kAbgeschnitten) DateiSchreiben(DbDatei(), gut.left(gut.size() / 2));
     if (schaden == kFremdeDatei) DateiSchreiben(DbDatei(), QByteArray("kein Datenbankinhalt\n").repeated(500));
+    const QByteArray vorher = DateiInhalt(DbDatei());
 
     auto db = Neu(schluessel);
     ASSERT_TRUE(db->Connect()) << db->Y8_ERR_MSG().toStdString();
     EXPECT_TRUE(db->Y8_ERR_MSG().isEmpty());
     db->SetKey(QStringLiteral("DEVICE_ID"));
-    EXPECT_FALSE(db->ReadKey());  // the old settings are gone with the file
+    EXPECT_FALSE(db->ReadKey());  // a new, empty store
     EXPECT_TRUE(Schreibe(*db, QStringLiteral("QZ_TEST"), QStringLiteral("42"))) << db->Y8_ERR_MSG().toStdString();
+
+    const QString beiseite = db->BeiseiteGelegt();
+    ASSERT_TRUE(beiseite.startsWith(DbDatei() + ".damaged-")) << beiseite.toStdString();
+    EXPECT_EQ(DateiInhalt(beiseite), vorher);
+    if (schaden == kAndererSchluessel) {
+      // Under its own key the moved file still holds what was stored.
+      QFile::copy(beiseite, QDir(Ordner()).filePath("zurueck.sqldb"));
+      CDatenbank zurueck(QStringLiteral("zurueck"), QStringLiteral("settings"), Ordner(), kDbSchluessel);
+      ASSERT_TRUE(zurueck.Connect()) << zurueck.Y8_ERR_MSG().toStdString();
+      zurueck.SetKey(QStringLiteral("DEVICE_ID"));
+      ASSERT_TRUE(zurueck.ReadKey());
+      EXPECT_EQ(zurueck.Datensatz().trimmed(), "geraet-1");
+      QFile::remove(QDir(Ordner()).filePath("zurueck.sqldb"));
+    }
+    // Reported once in the always-on log of the errorlog folder.
+    QFile log(QDir(fehlerordner.path()).filePath("client.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).count(QFileInfo(beiseite).fileName()), 1);
+    log.close();
+    log.remove();
 
     for (auto it = nachbarn.begin(); it != nachbarn.end(); ++it)
       EXPECT_EQ(DateiInhalt(QDir(Ordner()).filePath(it.key())), it.value()) << it.key().toStdString();
     QStringList erwartet = nachbarn.keys();
-    erwartet << QStringLiteral("system.sqldb");
+    erwartet << QStringLiteral("system.sqldb") << QStringLiteral("system.sqldb.damaged-20200101_0000_00002")
+             << QStringLiteral("system.sqldb.damaged-20200101_0000_00003") << QFileInfo(beiseite).fileName();
     erwartet.sort();
     EXPECT_EQ(QDir(Ordner()).entryList(QDir::Files, QDir::Name), erwartet);
   }
+  QZDiag_SetErrorDir(QString());
 }
 
 TEST_F(DatenbankTest, ConnectFailuresNameTheirCause) {
