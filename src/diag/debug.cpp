@@ -321,7 +321,7 @@ void QZDebug_Immer(const QString& kategorie, const QString& aufruf, const QStrin
   QString einzeilig = text;
   einzeilig.replace(QChar(kZeilenMarke), QStringLiteral(" | "));
   einzeilig.replace(u'\n', QStringLiteral(" | "));
-  const QString zeile = Zeitstempel(QDateTime::currentDateTime(), false, true, true) + " *" + kategorie + "(" +
+  const QString zeile = Zeitstempel() + " *" + kategorie + "(" +
                         aufruf + ") " + einzeilig;
   const QByteArray utf8 = zeile.toUtf8() + '\n';
   std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stderr);

@@ -289,7 +289,7 @@ void CQZObjCtrl::ProgressStatus(const QString& typ) {
     create_tick_check = 1;
 }
 
-QString CQZObjCtrl::Objekt_Erstellen(const QStringList& def, bool im_main) {
+QString CQZObjCtrl::Objekt_Erstellen(const QStringList& def, bool im_main, QString* fehler) {
   QZJumpMark mark(kKlasse + "Objekt_Erstellen");
   const QString fname = def.value(0);
   const QString typ = def.value(1);
@@ -304,18 +304,28 @@ QString CQZObjCtrl::Objekt_Erstellen(const QStringList& def, bool im_main) {
       antwort = fehlt;
       return;
     }
-    antwort = QZ_ObjektErstellen(FWindow_Liste[idx], def);
+    antwort = QZ_ObjektErstellen(FWindow_Liste[idx], def, fehler);
   };
   if (im_main) {
     erstellen();
   } else {
     antwort = "FEHLER:Objekt-Steuerungsbefehl " + Quote(QStringLiteral("OBJEKT_ERSTELLEN")) + " nicht definiert!";
+    QString f;
+    if (!fehler) fehler = &f;
     QZTask_SyncToMain(kKlasse + "Objekt_Erstellen|T:" + typ, [&] {
       antwort = QStringLiteral("OK");
       erstellen();
     }, {}, true);
+    // The server hears "OK" either way; the failure is not lost.
+    if (!fehler->isEmpty()) ErstellFehlerMelden(1, 1, *fehler);
   }
   return antwort;
+}
+
+void CQZObjCtrl::ErstellFehlerMelden(int fehlgeschlagen, int gesamt, const QString& erster) {
+  QZDebug_Immer(QStringLiteral("OC"), kKlasse + "Objekt_Erstellen",
+                QString::number(fehlgeschlagen) + " von " + QString::number(gesamt) +
+                    " Objektdefinitionen ohne Objekt; erster Fehler: " + erster);
 }
 
 QString CQZObjCtrl::Fenster_Objekte_Erstellen(const QStringList& items) {
@@ -324,16 +334,23 @@ QString CQZObjCtrl::Fenster_Objekte_Erstellen(const QStringList& items) {
   create_tick_check = 0.5;
   QString fehler;
   bool gelaufen = false;
+  int fehlgeschlagen = 0;
+  QString erster_fehler;
   QZTask_SyncToMain(QStringLiteral("CObjCtrl.Fenster_Objekte_Erstellen"), [&] {
     const int n = static_cast<int>(items.size());
     for (int a = 1; a <= n; ++a) {
       create_last_info = QString::number(a) + "/" + QString::number(n) + " (" +
                          QString::number(static_cast<qint64>(std::nearbyint(double(a) / n * 100))) + " %)";
-      const QString r = Objekt_Erstellen(ListeAufteilen(items[a - 1]), true);
+      QString def_fehler;
+      const QString r = Objekt_Erstellen(ListeAufteilen(items[a - 1]), true, &def_fehler);
       if (r != QLatin1String("OK")) fehler += r + kZm;
+      if (!def_fehler.isEmpty() && ++fehlgeschlagen == 1) erster_fehler = def_fehler;
     }
     gelaufen = true;
   }, {}, true);
+  // The server hears "OK"; one line that is always written keeps the
+  // failures findable.
+  if (fehlgeschlagen > 0) ErstellFehlerMelden(fehlgeschlagen, int(items.size()), erster_fehler);
   create_last_tick = 0;
   create_tick_check = 0.5;
   if (!gelaufen && fehler.isEmpty())

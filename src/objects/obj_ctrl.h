@@ -226,7 +226,10 @@ class CQZObjCtrl {
   QString Fenster_Anzeigen(const QString& name);
   QString Fenster_Loeschen(const QString& name);
   QString Fenster_Objekte_Erstellen(const QStringList& items);
-  QString Objekt_Erstellen(const QStringList& def, bool im_main);
+  // `fehler`: the failure text of a definition that made no object (the
+  // answer stays "OK").
+  QString Objekt_Erstellen(const QStringList& def, bool im_main, QString* fehler = nullptr);
+  void ErstellFehlerMelden(int fehlgeschlagen, int gesamt, const QString& erster);
   void Fenster_LoeschenIdx(int idx);
   void SetActiveWindow(QZ_Fenster* fenster);
   void VKB_Check();

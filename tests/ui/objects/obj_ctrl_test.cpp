@@ -15,6 +15,8 @@
 #include "wait_until.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -159,6 +161,37 @@ TEST_F(ObjCtrlTest, BatchAnswersOkOrListsFailures) {
   EXPECT_NE(Objekt("W1", "b"), nullptr);
   // The progress interval is back at rest after a batch.
   EXPECT_EQ(ctrl_->CreateTickCheck(), 0.5);
+}
+
+// Definitions that make no object keep the "OK" the server relies on, and
+// leave one line in the always-on log (debug mode is off here): how many
+// failed, and the first failure's text.
+TEST_F(ObjCtrlTest, CreationFailuresLeaveOneAlwaysOnLogLine) {
+  ASSERT_EQ(Funk("FENSTER_ERSTELLEN", {"W1", "Eins"}), "OK");
+  const QString log = QDir(tmp_.path()).filePath("client.log");
+  auto zeilen = [&] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                       : QStringList();
+  };
+  EXPECT_EQ(Funk("FENSTER_OBJEKTE_ERSTELLEN", {Def(Text("W1", "a", "A")), Def({"W1", "TEXT", "kurz", "x"}),
+                                               Def(Text("W1", "a", "doppelt")), Def({"W1", "UNSINN", "x"})}),
+            "OK");
+  QStringList z = zeilen();
+  ASSERT_EQ(z.size(), 1);
+  EXPECT_TRUE(z[0].contains("3 von 4 Objektdefinitionen ohne Objekt; erster Fehler: "
+                            "Fehler beim Erstellen eines Objektes | Typ: TEXT | Fehler: Eintrag 4"))
+      << z[0].toStdString();
+  EXPECT_NE(Objekt("W1", "a"), nullptr);
+
+  // A whole batch that works writes nothing; a single failing definition one line.
+  EXPECT_EQ(Funk("FENSTER_OBJEKTE_ERSTELLEN", {Def(Text("W1", "b", "B"))}), "OK");
+  EXPECT_EQ(Funk("OBJEKT_ERSTELLEN", {"W1", "UNSINN", "y"}), "OK");
+  z = zeilen();
+  ASSERT_EQ(z.size(), 2);
+  EXPECT_TRUE(z[1].contains("1 von 1 Objektdefinitionen ohne Objekt; erster Fehler: "
+                            "Fehler beim Erstellen eines Objektes | Typ: UNSINN"))
+      << z[1].toStdString();
 }
 
 // A send operation runs the handler on a pool task; the widget work goes to
