@@ -4,6 +4,7 @@
 #include "base/text_utils.h"
 #include "base/texts.h"
 #include "comm/tcp_nachricht.h"
+#include "comm/tcp_vindra_empfang.h"
 #include "diag/debug.h"
 #include "runtime/main_callbacks.h"
 
@@ -160,7 +161,7 @@ PQZFunkHandler CQZDispatcher::Handler(const QString& slot) const {
   return it == handler_.end() ? PQZFunkHandler() : it->second;
 }
 
-RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorgang* vorgang) {
+RQZTcpProzess CQZDispatcher::tcp_process(QString nachricht, IQZSendeVorgang* vorgang) {
   RQZTcpProzess r;
   if (nachricht.indexOf(QChar(kTcpFeld)) <= 0) return r;
 
@@ -191,14 +192,25 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
   const RQZDispatchRueckrufe& rr = *rueckrufe;
   if (rr.SetIsTCPFunkProcessing) rr.SetIsTCPFunkProcessing(true);
   const QString name = felder.value(1).toString();
+  // What an error report shows of the message, taken while it is whole
+  // (bounded, so cheap for any size).
+  const QString bericht_daten =
+      Feldliste(felder, anzahl) + zm + "TCP-Daten:" + zm + QZTcp_Dump(nachricht);
   QString antwort = QLatin1String(kAntwortFehler);
   const QString marke = kRoutine + "|Func|" + name;
   QZJump_Enter(marke);
   QStringList args;
   try {
     if (anzahl == 3) {
-      const QString liste = QZTcp_Entpacken(felder[2].toString());
-      if (!liste.isEmpty()) args = ListeAufteilen(liste);
+      // The argument field is cut out of the message in place; the field
+      // views are not used after this.
+      const qsizetype von = felder[0].size() + felder[1].size() + 2;
+      const qsizetype laenge = felder[2].size();
+      nachricht.truncate(von + laenge);
+      nachricht.remove(0, von);
+      QString liste = QZTcp_Entpacken(nachricht);
+      nachricht = QString();
+      if (!liste.isEmpty()) args = ListeAufteilenVerbrauchend(liste);
     }
     if (args.isEmpty()) args << QString();
     struct Name {
@@ -215,7 +227,7 @@ RQZTcpProzess CQZDispatcher::tcp_process(const QString& nachricht, IQZSendeVorga
     antwort = QLatin1String(kAntwortFehler);
     QZExceptionInfo e = QZException_Aktuell();
     e.meldung = "Funktion: " + Text_Gekuerzt(name, kBerichtFeldMax) + zm + Text_Gekuerzt(e.meldung, kDumpMax) +
-                zm + zm + Feldliste(felder, anzahl) + zm + "TCP-Daten:" + zm + QZTcp_Dump(nachricht);
+                zm + zm + bericht_daten;
     QZLogException(QStringLiteral("TCP"), kRoutine, e, true);
   }
   if (rr.SetIsTCPFunkProcessing) rr.SetIsTCPFunkProcessing(false);

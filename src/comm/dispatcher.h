@@ -106,8 +106,9 @@ class CQZDispatcher {
   void SetEndeWartezeit(int ms);
 
   // One server message (without its message end). Runs the handler on the
-  // calling thread.
-  RQZTcpProzess tcp_process(const QString& nachricht, IQZSendeVorgang* vorgang = nullptr);
+  // calling thread. A message handed over by move is taken apart in place
+  // (a big one is not copied whole on its way to the handler).
+  RQZTcpProzess tcp_process(QString nachricht, IQZSendeVorgang* vorgang = nullptr);
 
  private:
   PQZFunkHandler Handler(const QString& name) const;  // exact or prefix slot

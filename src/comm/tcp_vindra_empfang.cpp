@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -68,14 +69,51 @@ bool CTCP_vindra_Empfang::Naechste(QByteArray& nachricht) {
     gesucht_ = puffer_.size() - pos_;
     return false;
   }
+  gesucht_ = 0;
+  if (pos_ == 0 && ende + 1 == puffer_.size() && ende > kGrossAb) {
+    // A big message that is all there is goes over without a copy.
+    nachricht = std::move(puffer_);
+    nachricht.truncate(ende);
+    puffer_ = QByteArray();
+    return true;
+  }
   nachricht = puffer_.mid(pos_, ende - pos_);
   pos_ = ende + 1;
-  gesucht_ = 0;
   if (pos_ == puffer_.size()) {
-    puffer_.resize(0);  // keeps the capacity for the next reads
+    // Small buffers keep their capacity for the next reads; what a big
+    // message made the buffer grow to is given back.
+    if (puffer_.capacity() > kGrossAb)
+      puffer_ = QByteArray();
+    else
+      puffer_.resize(0);
     pos_ = 0;
   }
   return true;
+}
+
+QString QZTcp_TextVerbrauchend(QByteArray& roh) {
+  const qsizetype n = roh.size();
+  if (n <= CTCP_vindra_Empfang::kGrossAb || roh.data_ptr().freeSpaceAtBegin() > 0) {
+    QString text = QString::fromLatin1(roh);
+    roh = QByteArray();
+    return text;
+  }
+  // From the back in pieces: each converted piece is cut off the bytes and
+  // given back, so bytes and text never lie in memory whole side by side.
+  constexpr qsizetype kStueck = qsizetype(4) * 1024 * 1024;
+  QString text(n, Qt::Uninitialized);
+  char16_t* ziel = reinterpret_cast<char16_t*>(text.data());
+  qsizetype rest = n;
+  while (rest > 0) {
+    const qsizetype von = qMax<qsizetype>(0, rest - kStueck);
+    const auto* quelle = reinterpret_cast<const unsigned char*>(roh.constData());
+    for (qsizetype i = von; i < rest; ++i) ziel[i] = quelle[i];
+    rest = von;
+    roh.truncate(rest);
+    roh.squeeze();
+  }
+  roh = QByteArray();
+  return text;
 }
 
 void CTCP_vindra_Empfang::Leeren() {
@@ -91,4 +129,40 @@ bool QZTcp_FilesendDaten(const QByteArray& nachricht, QByteArray& daten) {
   if (nachricht.at(n) != trenner || nachricht.left(n).contains(trenner)) return false;
   const qsizetype ende = nachricht.indexOf(trenner, n + 1);
   return Base64Bytes(reinterpret_cast<const unsigned char*>(nachricht.constData()) + n + 1, ende - n - 1, daten);
+}
+
+QStringList ListeAufteilenVerbrauchend(QString& text) {
+  if (text.size() < 2) {
+    text = QString();
+    return {};
+  }
+  const QChar trenner = text.back();
+  const QStringView v = QStringView(text).chopped(1);
+  // The largest item, found first.
+  qsizetype gross_i = 0, gross_von = 0, gross_laenge = -1, anzahl = 0;
+  for (qsizetype pos = 0;;) {
+    const qsizetype e = v.indexOf(trenner, pos);
+    const qsizetype laenge = (e < 0 ? v.size() : e) - pos;
+    if (laenge > gross_laenge) {
+      gross_i = anzahl;
+      gross_von = pos;
+      gross_laenge = laenge;
+    }
+    ++anzahl;
+    if (e < 0) break;
+    pos = e + 1;
+  }
+  QStringList items;
+  items.reserve(anzahl);
+  for (qsizetype pos = 0, i = 0;; ++i) {
+    const qsizetype e = v.indexOf(trenner, pos);
+    items.append(i == gross_i ? QString() : v.sliced(pos, (e < 0 ? v.size() : e) - pos).toString());
+    if (e < 0) break;
+    pos = e + 1;
+  }
+  text.truncate(gross_von + gross_laenge);
+  text.remove(0, gross_von);
+  items[gross_i] = std::move(text);
+  text = QString();
+  return items;
 }

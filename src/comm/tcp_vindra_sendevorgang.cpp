@@ -531,21 +531,35 @@ bool CTCP_vindra_SendeVorgang::NachrichtLesen(QByteArray& nachricht, double& sta
   return true;
 }
 
-CTCP_vindra_SendeVorgang::Strom CTCP_vindra_SendeVorgang::DownloadNachricht(const QByteArray& roh,
+CTCP_vindra_SendeVorgang::Strom CTCP_vindra_SendeVorgang::DownloadNachricht(QByteArray& roh,
                                                                            QString& nachricht) {
   const bool offen = file_stream_type == CTCP_vindra_FileStream_Typ::tfstDownload && file_stream;
   const bool upload = file_stream_type == CTCP_vindra_FileStream_Typ::tfstUpload;
   if (!offen && (upload || read_Paket_Size != 0 || !roh.startsWith("FILESEND"))) {
-    nachricht = QString::fromLatin1(roh);
+    nachricht = QZTcp_TextVerbrauchend(roh);
     return Strom::KeinStrom;
   }
+  const QString routine = kKlasse + ".tcp_read";
+  // A download never grows beyond the size it announced: the rest of the
+  // stream is refused and the partial file goes with the operation.
+  auto zu_gross = [&](qint64 dazu) {
+    if (download_angekuendigt_ <= 0 || download_geschrieben_ + dazu <= download_angekuendigt_) return false;
+    fehler_meld = "FILESEND: mehr Daten als angekündigt (" + QString::number(download_angekuendigt_) + " Bytes)";
+    QZDebug_Immer(QStringLiteral("TCP"), routine, fehler_meld);
+    return true;
+  };
   if (offen) {
     // The bulk of a download, decoded straight from the received bytes.
     QByteArray daten;
-    if (QZTcp_FilesendDaten(roh, daten) && file_stream->write(daten) == daten.size()) return Strom::Weiter;
+    if (QZTcp_FilesendDaten(roh, daten)) {
+      if (zu_gross(daten.size())) return Strom::Fehler;
+      if (file_stream->write(daten) == daten.size()) {
+        download_geschrieben_ += daten.size();
+        return Strom::Weiter;
+      }
+    }
   }
   nachricht = QString::fromLatin1(roh);
-  const QString routine = kKlasse + ".tcp_read";
   auto ungueltig = [&] {
     QZDebug_Log(QStringLiteral("TCP"), routine, QStringLiteral("**R FILESEND !Ungültige Daten erhalten!"));
     fehler_meld = "Ungültige TCP-Daten beim Vorgang 'FILESEND..' erhalten!!!";
@@ -571,13 +585,17 @@ CTCP_vindra_SendeVorgang::Strom CTCP_vindra_SendeVorgang::DownloadNachricht(cons
       bool zahl = false;
       read_Paket_Size = items.value(1).toLongLong(&zahl);
       if (!zahl) read_Paket_Size = 0;
+      download_angekuendigt_ = read_Paket_Size;
+      download_geschrieben_ = 0;
       QZDebug_Log(QStringLiteral("TCP"), routine, "**R FILESEND gestartet: " + QString::number(read_Paket_Size));
       return Strom::Weiter;
     }
     if (art == QLatin1String("FILESEND_DATEN") && offen) {
       const QByteArray bytes = QZBase64_DecodeBytes(items.value(1));
+      if (zu_gross(bytes.size())) return Strom::Fehler;
       if (file_stream->write(bytes) != bytes.size())
         throw EQZFehler("Schreibfehler: " + file_stream->errorString());
+      download_geschrieben_ += bytes.size();
       return Strom::Weiter;
     }
     if (art == QLatin1String("FILESEND_ENDE") && offen) {
@@ -620,6 +638,7 @@ bool CTCP_vindra_SendeVorgang::tcp_read() {
       if (s == Strom::Fehler) {
         fehler = true;
         read_Paket_Size = 0;
+        stream_reset();  // a partial download does not stay
         Fortschritt_Ende();
         return false;
       }
@@ -683,7 +702,7 @@ bool CTCP_vindra_SendeVorgang::tcp_read() {
     SlotFreigeben();
     if (QZMain_Beenden()) return true;
     if (file_stream_type == CTCP_vindra_FileStream_Typ::tfstUpload) stream_reset();
-    const RQZTcpProzess p = CQZDispatcher::Instance().tcp_process(nachricht, this);
+    const RQZTcpProzess p = CQZDispatcher::Instance().tcp_process(std::move(nachricht), this);
     Funktion_ = p.Funktion;
     Funktion_Antwort_ = p.Funktion_Antwort;
     antwort_senden_ = p.AntwortSenden();

@@ -79,7 +79,8 @@ class CTCP_vindra_SendeVorgang final : public IQZSendeVorgang {
   bool tcp_read();
   bool NachrichtLesen(QByteArray& nachricht, double& start, double limit);
   enum class Strom { KeinStrom, Weiter, Fehler };
-  Strom DownloadNachricht(const QByteArray& roh, QString& nachricht);
+  // `roh` is taken over (emptied) when it is no stream piece.
+  Strom DownloadNachricht(QByteArray& roh, QString& nachricht);
   void Fortschritt_Zeigen(const QString& text);
   void Fortschritt_Ende();
 
@@ -95,6 +96,8 @@ class CTCP_vindra_SendeVorgang final : public IQZSendeVorgang {
   QString Funktion_Antwort_;
   bool antwort_senden_ = false;  // the last message was a call to be answered
   qint64 read_Paket_Size = 0;
+  qint64 download_angekuendigt_ = 0;  // size named by FILESEND_START (0: none)
+  qint64 download_geschrieben_ = 0;
   CTCP_vindra_FileStream_Typ file_stream_type = CTCP_vindra_FileStream_Typ::tfstNone;
   std::unique_ptr<QIODevice> file_stream;
   QString file_stream_datei;

@@ -10,6 +10,7 @@
 #include "services/path_guard.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -68,7 +69,23 @@ void CFileCtrl::ArbeitsordnerAnlegen() {
     if (antwort != kErgebnisOK) throw EQZFehler(antwort);
     pfade.*feld = pfad;
     QZDateiPfade_Setzen(pfade);
+    // A later folder that fails is reported into it.
+    if (feld == &RQZDateiPfade::error) QZDiag_SetErrorDir(pfad);
   }
+}
+
+void CFileCtrl::Start_Aufraeumen() {
+  QZJumpMark mark(QStringLiteral("CFileCtrl.Start_Aufraeumen"));
+  const RQZDateiPfade pfade = QZDateiPfade();
+  if (!bereit_) return;
+  const QString tmp_antwort = Ordner_Loeschen(pfade.tmp, false, true, 0);
+  if (tmp_antwort != kErgebnisOK)
+    QZDebug_Immer(QStringLiteral("DATEI"), QStringLiteral("CFileCtrl.Start_Aufraeumen"),
+                  "tmp ließ sich nicht leeren: " + tmp_antwort);
+  // Report names carry their time stamp, so the name order is the time order.
+  const QDir fehler(pfade.error);
+  const QStringList berichte = fehler.entryList({QStringLiteral("appcrash_*.txt")}, QDir::Files, QDir::Name);
+  for (qsizetype i = 0; i + kBerichteBehalten < berichte.size(); ++i) QFile::remove(fehler.filePath(berichte[i]));
 }
 
 QString CFileCtrl::HoleUndBereinigePfad(const QString& pfad, QZPfadZugriff zugriff) const {

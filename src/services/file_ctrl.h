@@ -55,6 +55,12 @@ class CFileCtrl {
   // A bad path raises EQZFehler.
   QString Pruefe_Resources(const QStringList& res_list);
 
+  // Start-up cleanup of the interactive program: tmp is emptied (a download
+  // of an earlier run that died mid-stream stays nowhere) and errorlog keeps
+  // its newest kBerichteBehalten crash reports.
+  void Start_Aufraeumen();
+  static constexpr int kBerichteBehalten = 50;
+
   // Lets a file the user picked in a file dialog be read during this run.
   static void ErlaubeGewaehlteDatei(const QString& pfad);
 

@@ -9,6 +9,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 
@@ -26,7 +27,11 @@ namespace {
   std::_Exit(99);
 }
 
+std::atomic<int> g_exit_code{0};
+
 }  // namespace
+
+void VindraSetExitCode(int code) { g_exit_code = code; }
 
 CQZApplication::CQZApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -76,6 +81,7 @@ int VindraMain(int argc, char** argv) {
     main_form.show();
     rc = app.exec();
   }
+  if (rc == 0) rc = g_exit_code;
   // The main form has waited for its tasks; what still arrives for the main
   // thread has nobody left to run it.
   QZMainHandOver::Shutdown();

@@ -12,3 +12,7 @@ class CQZApplication : public QApplication {
 
 // Runs the program; returns the process exit code.
 int VindraMain(int argc, char** argv);
+
+// A start that cannot go on ends the process with this status instead of 0.
+inline constexpr int kExitStartFehler = 3;
+void VindraSetExitCode(int code);

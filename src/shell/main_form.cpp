@@ -13,6 +13,7 @@
 #include "services/file_paths.h"
 #include "services/ini_settings.h"
 #include "services/installation.h"
+#include "shell/application.h"
 #include "shell/start_screen.h"
 #include "toolkit/styles.h"
 #include "toolkit/ui_context.h"
@@ -280,9 +281,17 @@ void TMain::Main_Start_Queue() {
 
   file_ctrl_ = std::make_unique<CFileCtrl>();
   if (Beenden() || !file_ctrl_->Bereit()) {
+    if (!file_ctrl_->Bereit()) {
+      // Without a usable home there is no window to speak in: standard error,
+      // a report in errorlog when it could be made, and a failing status.
+      QZDebug_Immer(QStringLiteral("START"), QStringLiteral("TMain.Main_Start"),
+                    "Fehler bei der App-Initialisierung: " + file_ctrl_->Fehler());
+      VindraSetExitCode(kExitStartFehler);
+    }
     close();
     throw EQZAbort();
   }
+  if (!IsPushService) file_ctrl_->Start_Aufraeumen();
   const RQZDateiPfade pfade = QZDateiPfade();
   QZSprache_SetResourcesDir(pfade.resources);
   QZDiag_SetDebugDir(pfade.debug);

@@ -1,6 +1,7 @@
 #include "comm/dispatcher.h"
 #include "comm/compression.h"
 #include "comm/tcp_nachricht.h"
+#include "comm/tcp_vindra_empfang.h"
 
 #include "base/error.h"
 #include "bombe.h"
@@ -109,7 +110,36 @@ TEST(ListenRegel, Examples) {
       {"", {}},
       {"FUNK" + F + "X" + F + "a" + I + F, {"FUNK", "X", "a" + I}},
   };
-  for (const auto& f : faelle) EXPECT_EQ(ListeAufteilen(f.text), f.items) << QZTcp_Dump(f.text).toStdString();
+  for (const auto& f : faelle) {
+    EXPECT_EQ(ListeAufteilen(f.text), f.items) << QZTcp_Dump(f.text).toStdString();
+    // The consuming form gives the same items and leaves nothing behind.
+    QString text = f.text;
+    EXPECT_EQ(ListeAufteilenVerbrauchend(text), f.items) << QZTcp_Dump(f.text).toStdString();
+    EXPECT_TRUE(text.isEmpty());
+  }
+  QString gross = "x" + I + QString(1000, 'g') + I + "" + I + "y" + I;
+  EXPECT_EQ(ListeAufteilenVerbrauchend(gross), QStringList({"x", QString(1000, 'g'), "", "y"}));
+}
+
+// A big message arrives whole as text, from bytes that are given up.
+TEST(Empfang, BigMessageIsHandedOverWithoutACopy) {
+  CTCP_vindra_Empfang e;
+  QByteArray gross(3 * 1024 * 1024, 'a');
+  gross[5] = '\xE4';
+  for (qsizetype p = 0; p < gross.size(); p += 65536) ASSERT_TRUE(e.Anhaengen(gross.mid(p, 65536)));
+  ASSERT_TRUE(e.Anhaengen(QByteArray("\x01klein\x01", 7)));
+  QByteArray roh;
+  ASSERT_TRUE(e.Naechste(roh));
+  EXPECT_EQ(roh, gross);
+  ASSERT_TRUE(e.Naechste(roh));
+  EXPECT_EQ(roh, "klein");
+  EXPECT_EQ(e.Offen(), 0);
+  // Alone in the buffer: moved out, then converted from the back.
+  ASSERT_TRUE(e.Anhaengen(gross + '\x01'));
+  ASSERT_TRUE(e.Naechste(roh));
+  const QString text = QZTcp_TextVerbrauchend(roh);
+  EXPECT_TRUE(roh.isEmpty());
+  EXPECT_EQ(text, QString::fromLatin1(gross));
 }
 
 TEST_F(Dispatch, DispatchOrderWithEveryHandlerRegistered) {
