@@ -282,10 +282,12 @@ TEST(Robust, NextStartEmptiesTmpAndKeepsTheNewestFiftyReports) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
   lauf.Start();
-  ASSERT_TRUE(lauf.Warten([&] { return lauf.Dateien("tmp").isEmpty() && QDir(lauf.Pfad("tmp/alt")).exists() == false; },
-                          30000))
+  const QString aeltester = lauf.Pfad("errorlog/appcrash_20200101_0000_00009.txt");
+  ASSERT_TRUE(lauf.Warten(
+      [&] { return lauf.Dateien("tmp").isEmpty() && !QDir(lauf.Pfad("tmp/alt")).exists() && !QFile::exists(aeltester); },
+      30000))
       << lauf.Dateien("tmp").join(' ').toStdString();
-  const QStringList berichte = lauf.Dateien("errorlog", "appcrash_*");
+  const QStringList berichte = lauf.Dateien("errorlog", "appcrash_2020*");
   ASSERT_EQ(berichte.size(), 50);
   EXPECT_EQ(berichte.first(), "appcrash_20200101_0000_00010.txt");
 }
