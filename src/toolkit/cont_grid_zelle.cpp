@@ -39,6 +39,16 @@ void CQZContentGridZelle::SetZellenControl(QWidget* c) {
   QZ_NeedResize();
 }
 
+QWidget* CQZContentGridZelle::ZellenControlFreigeben() {
+  QWidget* c = FZellenCtrl;
+  FZellenCtrl = nullptr;
+  if (c) {
+    c->hide();
+    c->setParent(nullptr);
+  }
+  return c;
+}
+
 void CQZContentGridZelle::UpdateZellenCtrl() {
   if (!FZellenCtrl) return;
   Platzieren();

@@ -27,6 +27,8 @@ class CQZContentGridZelle : public CQZCtrl_Base {
   QWidget* ZellenControl() const { return FZellenCtrl; }
   // Destroys the control held before.
   void SetZellenControl(QWidget* c);
+  // Gives the control up without destroying it (it keeps no parent).
+  QWidget* ZellenControlFreigeben();
   // Shows the control, centred vertically (a container fills the cell).
   void UpdateZellenCtrl();
   bool NoApplyOfChild() const { return FNoApplyOfChild; }

@@ -150,7 +150,8 @@ CQZContentGridZelle* CQZContentGrid::QZ_GetZellenItem(int row, int column) { ret
 
 void CQZContentGrid::QZ_SetZellenCtrl(int row, int column, QWidget* ctrl) {
   if (!ctrl) return;
-  CQZContentGridZelle* z = (row <= 0 || column <= 0) ? nullptr : QZ_GetZelle(row, column);
+  // This grid's own cells (a table routes its logical cells elsewhere).
+  CQZContentGridZelle* z = (row <= 0 || column <= 0) ? nullptr : CQZContentGrid::QZ_GetZelle(row, column);
   if (!z) {
     ctrl->hide();
     return;
@@ -254,7 +255,7 @@ void CQZContentGrid::QZ_AddChild(QObject* child) {
 
 void CQZContentGrid::QZ_SetColumnsWidth(const QString& spalten) {
   const QList<double> a = ListeZahlen(spalten);
-  const int n = FAnzColumns;
+  const int n = BreitenSpalten();
   FColumnBreiten = QVector<double>(n, 0.0);
   double rest = 100;
   int nicht_null = 0;
@@ -303,6 +304,18 @@ bool CQZContentGrid::QZ_SetColumnsWidth(const QVector<double>& col_breiten) {
 void CQZContentGrid::NachSpaltenAenderung() {
   QZ_NeedResize();
   if (FResizeLiveUpdate) QZ_ResizeNow(false);
+}
+
+void CQZContentGrid::ZeilenHoehenSetzen(const QVector<double>& hoehen) {
+  double summe = 0;
+  for (int r = 0; r < FAnzRows; ++r) {
+    FZeilenHoehen[r] = hoehen.value(r, FZeilenHoehen[r]);
+    summe += FZeilenHoehen[r];
+  }
+  if (summe == 0) summe = 10;
+  ZellenPlatzieren();
+  FQZBase.ResizeLastCalcHoehe = static_cast<float>(summe);
+  if (height() != EU_Pixel(summe)) resize(width(), EU_Pixel(summe));
 }
 
 double CQZContentGrid::SpaltenProzent(int column) const {
@@ -553,7 +566,7 @@ bool CQZContentGrid::Fokus(bool vor) {
 }
 
 bool CQZContentGrid::focusNextPrevChild(bool next) {
-  if (Fokus(next)) return true;
+  if (FFokusSelbst && Fokus(next)) return true;
   return CQZContent::focusNextPrevChild(next);
 }
 
@@ -561,11 +574,11 @@ void CQZContentGrid::keyPressEvent(QKeyEvent* ev) {
   switch (ev->key()) {
     case Qt::Key_Right:
     case Qt::Key_Down:
-      if (Fokus(true)) return;
+      if (focusNextPrevChild(true)) return;
       break;
     case Qt::Key_Left:
     case Qt::Key_Up:
-      if (Fokus(false)) return;
+      if (focusNextPrevChild(false)) return;
       break;
     default:
       break;

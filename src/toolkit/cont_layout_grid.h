@@ -30,6 +30,8 @@ class CQZContentGrid : public CQZContent {
   ~CQZContentGrid() override;
 
   int AnzRows() const { return FAnzRows; }
+  // Columns the width notation speaks of (a table: its logical columns).
+  virtual int BreitenSpalten() const { return FAnzColumns; }
   int AnzColumns() const { return FAnzColumns; }
   int AddCurrRow() const { return FAddCurrRow; }
   int AddCurrColumn() const { return FAddCurrColumn; }
@@ -85,6 +87,9 @@ class CQZContentGrid : public CQZContent {
   QString GetZellenBackColor() const { return FZellenBackColor; }
 
   void SetKopfTextQuelle(PQZContentGrid_KopfText f) { FKopfText = std::move(f); }
+  // Off: Tab and arrows leave the walk through the cells to the enclosing
+  // controls (a table walks its sections as one).
+  void SetFokusSelbst(bool v) { FFokusSelbst = v; }
   // The header text of a cell for screen readers: by default the first row's
   // text in that column.
   QString ZellenKopfText(int row, int column) const;
@@ -93,6 +98,9 @@ class CQZContentGrid : public CQZContent {
 
   void QZ_AddChild(QObject* child) override;
   RQZZugang QZ_Zugang() const override;
+  // Row heights from outside (a table keeps its sections' rows in step):
+  // places the cells and takes the sum as the grid's height.
+  void ZeilenHoehenSetzen(const QVector<double>& hoehen);
 
  protected:
   virtual void ApplyColumnsWidth();
@@ -117,6 +125,9 @@ class CQZContentGrid : public CQZContent {
   float FGridHoehe = 0;
   QString FZellenRand;
   QString FZellenBackColor;
+  QVector<double> FSpaltenProz;   // percentages the layout uses
+  QVector<double> FZeilenHoehen;  // absolute row heights
+  double FLayoutBreite = 0;
 
  private:
   void RefreshZellen();
@@ -129,8 +140,6 @@ class CQZContentGrid : public CQZContent {
   // position.
   std::vector<CQZContentGridZelle*> FStart;
   std::vector<CQZContentGridZelle*> FDeckung;
-  QVector<double> FSpaltenProz;   // percentages the layout uses
-  QVector<double> FZeilenHoehen;  // absolute row heights
-  double FLayoutBreite = 0;
   PQZContentGrid_KopfText FKopfText;
+  bool FFokusSelbst = true;
 };

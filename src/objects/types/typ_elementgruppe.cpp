@@ -7,6 +7,7 @@
 #include "base/text_utils.h"
 #include "objects/types/typ_familien.h"
 #include "objects/types/typ_hilfe.h"
+#include "toolkit/cont_table_grid.h"
 #include "toolkit/ui_utils.h"
 
 #include <algorithm>
@@ -52,6 +53,10 @@ void ElGruppeErstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
 // are fixed by its definition, so rows are not added to it).
 CQZContentGrid* AktuellesLayoutGrid(QZ_Fenster* fenster) {
   CQZContentFlow* flow = QZObjTyp_FlowOderFehler(fenster);
+  // A table's rows are fixed by its definition (ROWS): no rows are added
+  // to it, and its columns are joined with spans.
+  if (qobject_cast<CQZGrid*>(flow->ContentGrid()))
+    throw EQZObjAbgelehnt(QStringLiteral("Zeilen sind in der Tabelle '%1' nicht möglich").arg(flow->ContentGrid()->objectName()));
   auto* g = qobject_cast<QZ_ElGruppe*>(flow->ContentGrid());
   if (!g) throw EQZFehler(QZObjTyp_UnbekanntText());
   return g;

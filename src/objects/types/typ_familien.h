@@ -12,6 +12,7 @@ void QZObjTypen_Koord_Registrieren(CQZObjTypen& t);     // KOORD_LAYOUT
 void QZObjTypen_Eingabe_Registrieren(CQZObjTypen& t);   // EINGABE, EINGABE_PW, EINGABE_FELD
 void QZObjTypen_ElementGruppe_Registrieren(CQZObjTypen& t);  // ELEMENTGRUPPE*, GRID_ZEILE_DEF, grid ends
 void QZObjTypen_Auswahl_Registrieren(CQZObjTypen& t);   // AUSWAHL
+void QZObjTypen_Grid_Registrieren(CQZObjTypen& t);      // GRID, GRIDBOX
 
 // Calls every family's registration.
 void QZObjTypen_AlleRegistrieren(CQZObjTypen& t);

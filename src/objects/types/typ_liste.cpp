@@ -10,4 +10,5 @@ void QZObjTypen_AlleRegistrieren(CQZObjTypen& t) {
   QZObjTypen_Eingabe_Registrieren(t);
   QZObjTypen_ElementGruppe_Registrieren(t);
   QZObjTypen_Auswahl_Registrieren(t);
+  QZObjTypen_Grid_Registrieren(t);
 }

@@ -5,6 +5,7 @@
 #include "objects/fenster.h"
 #include "objects/obj_ctrl.h"
 #include "objects/types/typ_elementgruppe.h"
+#include "objects/types/typ_grid.h"
 #include "runtime/main_callbacks.h"
 #include "services/work_dirs.h"
 #include "toolkit/styles.h"
@@ -154,6 +155,69 @@ TEST_F(GridTypenTest, BadElementGroupDefinitionsAreRefusedWithAnAnswer) {
   // Rows up to the cell limit, then refused.
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Def({"F1", "ELEMENTGRUPPE_NEUE_ZEILE", "", "A;B;"}), "OK");
   EXPECT_EQ(g->AnzRows(), 4);
+}
+
+TEST_F(GridTypenTest, GridWithFixedRowAndColumnRoutesCellsAndTheirEvents) {
+  ASSERT_EQ(Def({"F1", "GRID", "g", "20;40;40;", "ROWS=4;COLUMNS=3;FIXROWS=1;FIXCOLUMNS=1;RESIZABLE;OBJBREITE=3"}), "OK");
+  const QStringList namen{"k1", "k2", "k3"};
+  for (const QString& n : namen) ASSERT_EQ(Def(Text(n, "Kopf " + n)), "OK");
+  for (int r = 2; r <= 4; ++r) {
+    ASSERT_EQ(Def(Text(QStringLiteral("n%1").arg(r), QStringLiteral("Name %1").arg(r))), "OK");
+    ASSERT_EQ(Def(Button(QStringLiteral("b%1").arg(r), "Öffnen")), "OK");
+    ASSERT_EQ(Def(Text(QStringLiteral("o%1").arg(r), "Ort")), "OK");
+  }
+  // The row types do not apply to a table; a refused row says so.
+  EXPECT_TRUE(Def({"F1", "ELEMENTGRUPPE_NEUE_ZEILE", "", "A;B;C;"}).startsWith("FEHLER:"));
+  ASSERT_EQ(Def({"F1", "GRID_ENDE"}), "OK");
+  ASSERT_EQ(Def(Text("danach", "y")), "OK");
+  Anzeigen();
+  auto* g = Obj<QZ_Grid>("F1_g");
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->GridCorner()->isAncestorOf(Obj("F1_k1")));
+  EXPECT_TRUE(g->GridTop()->isAncestorOf(Obj("F1_k3")));
+  EXPECT_TRUE(g->GridLeft()->isAncestorOf(Obj("F1_n3")));
+  EXPECT_TRUE(g->GridInhalt()->isAncestorOf(Obj("F1_b4")));
+  EXPECT_FALSE(g->isAncestorOf(Obj("F1_danach")));
+  EXPECT_EQ(g->property("TabOrder").toInt(), 6);
+  EXPECT_GT(g->width(), 1000);  // three standard widths in a row of three
+  // A click on a cell's button sends the button's event.
+  Klick(Obj("F1_b3"));
+  EXPECT_EQ(WarteAuf(1).at(0), QStringLiteral("OC\x02" "F1_b3\x02\x02"));
+  // A change of a cell's text shows at once, the row grows with it.
+  const int vorher = g->GridInhalt()->Grid()->ZeilenHoehe(2);
+  ASSERT_EQ(Funk("OBJEKT_AENDERN", {"F1", "o3", QStringLiteral("INHALT\x05") + QString(40, u'x').replace("x", "Ein langer Ort ") + "\x03"}), "OK");
+  QZCtrl_Flush();
+  auto* o3 = Obj<CQZText>("F1_o3");
+  EXPECT_TRUE(o3->QZ_Text()->Text().startsWith("Ein langer Ort"));
+  EXPECT_GT(g->GridInhalt()->Grid()->ZeilenHoehe(2), vorher);
+  EXPECT_EQ(g->GridLeft()->Grid()->ZeilenHoehe(2), g->GridInhalt()->Grid()->ZeilenHoehe(2));
+}
+
+TEST_F(GridTypenTest, GridBoxAndBadTableSizes) {
+  ASSERT_EQ(Def({"F1", "GRIDBOX", "gb", "1", "Kunden", "50;50;", "ROWS=2;COLUMNS=2;FIXROWS=1;OHNE_RAND"}), "OK");
+  ASSERT_EQ(Def(Text("a", "A")), "OK");
+  auto* box = Obj<QZ_GridBox>("F1_gb");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->QZ_Text()->Text(), "Kunden");
+  EXPECT_TRUE(box->Grid()->GridCorner()->isHidden());
+  EXPECT_TRUE(box->Grid()->GridTop()->isAncestorOf(Obj("F1_a")));
+  EXPECT_EQ(box->Grid()->GetZellenRand(), "NONE");
+  // INHALT folds the box.
+  ASSERT_EQ(Funk("OBJEKT_AENDERN", {"F1", "gb", QStringLiteral("INHALT\x05" "0\x03")}), "OK");
+  EXPECT_EQ(box->QZ_Value(), "0");
+  const QString zu_gross[] = {"ROWS=100000;COLUMNS=100000", "ROWS=1;COLUMNS=5000", "ROWS=30000;COLUMNS=1",
+                              "ROWS=2000;COLUMNS=20"};
+  int i = 0;
+  for (const QString& o : zu_gross) {
+    const QString name = QStringLiteral("x%1").arg(i++);
+    EXPECT_TRUE(Def({"F1", "GRID", name, "", o}).startsWith("FEHLER:")) << o.toStdString();
+    EXPECT_EQ(Obj(QStringLiteral("F1_") + name), nullptr);
+  }
+  // Negative and nonsense counts are no table, but no failure either.
+  EXPECT_EQ(Def({"F1", "GRID", "neg", "", "ROWS=-5;COLUMNS=-1;FIXROWS=-3"}), "OK");
+  EXPECT_EQ(Def({"F1", "GRID", "leer", "0;0;", "ROWS=3;COLUMNS=2;FIXROWS=9;FIXCOLUMNS=2"}), "OK");
+  EXPECT_EQ(Obj<QZ_Grid>("F1_leer")->AnzFixZeilen(), 0);
+  Anzeigen();
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST(ObjDefTest, ItemsThatATypeReadsMustBeThereOptionalOnesMayNot) {
       {{"F", "TEXT", "9a", "x", "", "", "", "", ""}, true},  // "F_9a" is a name
       {{"F", "TEXT", "a-b", "x", "", "", "", "", ""}, false},
       {{"F", "TEXT", "", "x", "", "", "", "", ""}, true},
-      {{"F", "GRID"}, true},  // recognised, not made: nothing read
+      {{"F", "GRID"}, false},  // name missing
+      {{"F", "GRID", "g", "", "ROWS=2"}, true},
       {{"F", "KEINTYP", "x"}, true},
   };
   for (const Fall& f : faelle) {
@@ -295,7 +296,6 @@ TEST_F(ObjTypenTest, FailuresAreLoggedAndAnsweredOK) {
       {{"F1", "text", "x", "a", "", "", "", "", ""}, kUnbekannt},  // names are case-sensitive
       {{"F1", "EINGABE", "e", ""}, "Eintrag 4"},
       {{"F1", "AUSWAHL", "a", "", ""}, "Eintrag 5"},
-      {{"F1", "GRID", "g", "", "ROWS=2"}, kUnbekannt},
       {{"F1", "TEXT", "t", "nur Text"}, "Eintrag 4"},
       {{"F1", "TEXT", "t-x", "a", "", "", "", "", ""}, "Ungültiger Objektname"},
   };
@@ -308,7 +308,7 @@ TEST_F(ObjTypenTest, FailuresAreLoggedAndAnsweredOK) {
     EXPECT_TRUE(fehler.contains("[1] " + f.def.at(1))) << fehler.toStdString();
   }
   // Nothing pretends to work: no control of those types exists.
-  for (const char* n : {"F1_a", "F1_g", "F1_x", "F1_t"}) EXPECT_EQ(Obj<QObject>(n), nullptr) << n;
+  for (const char* n : {"F1_a", "F1_x", "F1_t"}) EXPECT_EQ(Obj<QObject>(n), nullptr) << n;
 
   // A second object of the same name fails; the first stays.
   EXPECT_EQ(Def({"F1", "TEXT", "d", "eins", "", "", "", "", ""}), "");
