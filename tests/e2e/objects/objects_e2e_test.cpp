@@ -6,6 +6,8 @@
 
 #include "objects/obj_ctrl.h"
 #include "objects/obj_typen.h"
+#include "objects/types/typ_elementgruppe.h"
+#include "objects/types/typ_grid.h"
 #include "peer/demo_app.h"
 #include "peer/demo_screens.h"
 #include "peer/scenario.h"
@@ -472,5 +474,50 @@ TEST_F(ObjectsE2E, TheDemoPaymentChoiceSearchesOnTheServerAndEchoesTheKey) {
   ASSERT_NE(echo, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return echo->TextProps()->Text() == "Zahlart: rech"; }, 20000));
   EXPECT_EQ(a->QZ_Value(), "rech");
+  form.reset();
+}
+
+// ------------------------------------------------------------------ grids
+
+TEST_F(ObjectsE2E, ServerBuildsAnElementGroupAndATableAndACellClickChangesACell) {
+  std::vector<Def> defs = {
+      {"W", "ELEMENTGRUPPE", "eg", "2", "30;70;", "MAXBREITE"},
+      Text("TEXT", "eg_l", "Links"),
+      Text("TEXT", "eg_r", "Rechts"),
+      {"W", "ELEMENTGRUPPE_ENDE"},
+      {"W", "GRID", "tab", "20;40;40;", "ROWS=4;COLUMNS=3;FIXROWS=1;FIXCOLUMNS=1;RESIZABLE;OBJBREITE=3"},
+      Text("TEXT", "k_nr", "Nr"),
+      Text("TEXT", "k_name", "Name"),
+      Text("TEXT", "k_ort", "Ort"),
+  };
+  for (int r = 1; r <= 3; ++r) {
+    const std::string n = std::to_string(r);
+    defs.push_back(Button(("nr" + n).c_str(), n));
+    defs.push_back(Text("TEXT", ("name" + n).c_str(), "Kunde " + n));
+    defs.push_back(Text("TEXT", ("ort" + n).c_str(), "Ort " + n));
+  }
+  defs.push_back({"W", "GRID_ENDE"});
+  Oeffnen(defs);
+  s.Expect("^OC" + F + "W_nr2" + F + F + "$")
+      .Call("OBJEKT_AENDERN", Aendern("W", "ort2", {{"INHALT", vsrv::Latin1("Zürich")}}), "^OK$")
+      .EndExchange();
+  ASSERT_NE(Starten(), nullptr);
+  auto* eg = Obj<QZ_ElGruppe>("eg");
+  auto* tab = Obj<QZ_Grid>("tab");
+  ASSERT_NE(eg, nullptr);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(eg->isAncestorOf(Obj<QWidget>("eg_r")));
+  EXPECT_EQ(Obj<QWidget>("eg_l")->mapTo(eg, QPoint()).y(), Obj<QWidget>("eg_r")->mapTo(eg, QPoint()).y());
+  EXPECT_TRUE(tab->GridCorner()->isAncestorOf(Obj<QWidget>("k_nr")));
+  EXPECT_TRUE(tab->GridTop()->isAncestorOf(Obj<QWidget>("k_ort")));
+  EXPECT_TRUE(tab->GridLeft()->isAncestorOf(Obj<QWidget>("nr2")));
+  EXPECT_TRUE(tab->GridInhalt()->isAncestorOf(Obj<QWidget>("ort2")));
+  EXPECT_TRUE(Obj<QWidget>("ort2")->isVisible());
+
+  Klicken(Obj<QWidget>("nr2"));
+  auto* ort = Obj<QZ_Text>("ort2");
+  ASSERT_TRUE(WaitUntil([&] { return ort->TextProps()->Text() == QString::fromUtf8("Zürich"); }, 60000)) << s.Trace();
+  form->grab().toImage().save(QDir::temp().filePath("vindra_e2e_grid.png"));
+  EXPECT_EQ(Ereignisse(), std::vector<std::string>{Klick("nr2")});
   form.reset();
 }
