@@ -51,6 +51,11 @@ void CFileCtrl::Erstellen(const CFileCtrl_Optionen& optionen) {
   InitHomeDir(optionen.home_kandidaten);
   if (!Wartung_NachHomeWahl()) return;
   ArbeitsordnerAnlegen();
+  // Said once the errorlog folder can take the line.
+  if (const QString u = QZHome_Uebergangen(); !u.isEmpty())
+    QZDebug_Immer(QStringLiteral("DATEI"), QStringLiteral("CFileCtrl.Create"),
+                  "Vorhandenes Arbeitsverzeichnis ist nicht verwendbar: " + u + "; verwendet wird '" +
+                      QZDateiPfade().home + "'");
   if (!Wartung_NachArbeitsordnern()) return;
   bereit_ = true;
 }

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <mutex>
@@ -85,11 +86,19 @@ QString PrivaterTempOrdner(const QString& kandidat) {
   return {};
 }
 
+std::mutex g_uebergangen_lock;
+QString g_uebergangen;
+
 std::once_flag g_name_einmal;
 QString g_name;
 QString g_name_fehler;
 
 }  // namespace
+
+QString QZHome_Uebergangen() {
+  std::lock_guard g(g_uebergangen_lock);
+  return g_uebergangen;
+}
 
 QString QZBenutzername() {
   bool erster = false;
@@ -168,6 +177,7 @@ void InitHomeDir(const QStringList& kandidaten) {
 
   const QString temp_kandidat = TempKandidat(app);
   QString gewaehlt;
+  QString uebergangen;
   for (int i = 0; i < liste.size() && gewaehlt.isEmpty(); ++i) {
     const QString& kandidat = liste[i];
     if (kandidat.isEmpty()) continue;
@@ -198,6 +208,11 @@ void InitHomeDir(const QStringList& kandidaten) {
       }
     }
     ablauf += QStringLiteral(">> Directory will not be used") + kLF + status;
+    if (uebergangen.isEmpty() && QFileInfo(kandidat).isDir()) uebergangen = kandidat + " (" + status + ")";
+  }
+  {
+    std::lock_guard g(g_uebergangen_lock);
+    g_uebergangen = gewaehlt.isEmpty() ? QString() : uebergangen;
   }
 
   pfade.home = gewaehlt;

@@ -27,3 +27,8 @@ void GetPossibleHomeDirs(QStringList& liste, const QString& app_ordner);
 // directory. `kandidaten` replaces the candidate list when not empty.
 // Raises EQZFehler "No acceptable Workdirectory found!" + LF + the log.
 void InitHomeDir(const QStringList& kandidaten = {});
+
+// An existing home candidate that came before the chosen one but could not be
+// used (not writable, ...): its path and the reason; empty when none. The
+// person's settings and database live there, so this is said, not hidden.
+QString QZHome_Uebergangen();

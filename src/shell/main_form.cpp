@@ -11,6 +11,7 @@
 #include "comm/tcp_vindra_sendevorgang.h"
 #include "objects/fenster.h"
 #include "services/file_paths.h"
+#include "services/home_dir.h"
 #include "services/ini_settings.h"
 #include "services/installation.h"
 #include "shell/application.h"
@@ -292,6 +293,8 @@ void TMain::Main_Start_Queue() {
     throw EQZAbort();
   }
   if (!IsPushService) file_ctrl_->Start_Aufraeumen();
+  if (const QString u = QZHome_Uebergangen(); !u.isEmpty())
+    QZMain_SetZusatz("Arbeitsverzeichnis nicht verwendbar: " + u);
   const RQZDateiPfade pfade = QZDateiPfade();
   QZSprache_SetResourcesDir(pfade.resources);
   QZDiag_SetDebugDir(pfade.debug);

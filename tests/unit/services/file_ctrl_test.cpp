@@ -48,6 +48,26 @@ TEST_F(FileCtrlTest, HomeChoiceTakesTheFirstUsableCandidateAndLogsEachCheck) {
       "Check (1):>> Directory exists and is writable >> no further checks >> use it"));
 }
 
+// An existing home that cannot be written holds the person's settings: the
+// next candidate is used, but the skipped one is named (always-on log line in
+// the new home's errorlog, and for the main form's status).
+TEST_F(FileCtrlTest, AnExistingHomeThatCannotBeWrittenIsNamedNotSilentlyReplaced) {
+  // procfs: a folder that exists and that nobody, not even root, can write.
+  Starten({"/proc/self/fdinfo", home_});
+  ASSERT_TRUE(ctrl_->Bereit()) << ctrl_->Fehler().toStdString();
+  EXPECT_EQ(QZWorkDirs::Home(), home_);
+  EXPECT_TRUE(QZHome_Uebergangen().startsWith("/proc/self/fdinfo/ (")) << QZHome_Uebergangen().toStdString();
+  QFile log(home_ + "errorlog/client.log");
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString zeile = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(zeile.contains("Vorhandenes Arbeitsverzeichnis ist nicht verwendbar: /proc/self/fdinfo/"))
+      << zeile.toStdString();
+  // A missing candidate is no person's home: nothing to say.
+  DateiSchreiben(root_ + "im_weg", "x");
+  Starten({root_ + "nie_da/home", home_});
+  EXPECT_TRUE(QZHome_Uebergangen().isEmpty()) << QZHome_Uebergangen().toStdString();
+}
+
 TEST_F(FileCtrlTest, NoUsableCandidateEndsTheSessionAsCriticalStartError) {
   DateiSchreiben(root_ + "im_weg", "x");
   Starten({root_ + "im_weg/a"});

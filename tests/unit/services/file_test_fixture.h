@@ -53,6 +53,7 @@ class FileCtrlTest : public ::testing::Test {
   void TearDown() override {
     ctrl_.reset();
     QZDiag_SetSessionEnd(nullptr);
+    QZDiag_SetErrorDir(QString());  // the file controller names it once errorlog exists
     QZMain_Callbacks::Clear();
     QDir::setCurrent(QDir::rootPath());
   }
