@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 // Keys with a meaning of their own.
@@ -50,6 +51,10 @@ QStringList QZAuswahl_SuchWoerter(const QString& text);
 // Every word occurs in the entry's display text (no words: every entry).
 bool QZAuswahl_Passt(const RQZAuswahlEintrag& e, const QStringList& woerter);
 
+// Entries are read when first needed (a row comes into view, a key is looked
+// up, the first search): a list of 100,000 entries opens without reading
+// each one. The search texts of all entries lie in one buffer, so a filter
+// pass runs through contiguous memory.
 class CQZAuswahlDaten {
  public:
   // Replaces the entries. A first entry that starts with U+009C is the
@@ -61,16 +66,17 @@ class CQZAuswahlDaten {
   // (appended ones included).
   std::vector<int> Update(const QStringList& eintraege);
 
-  int Anzahl() const { return static_cast<int>(FEintraege.size()); }
-  const RQZAuswahlEintrag& Eintrag(int i) const { return FEintraege[static_cast<size_t>(i)]; }
-  const std::vector<RQZAuswahlEintrag>& Eintraege() const { return FEintraege; }
+  int Anzahl() const { return static_cast<int>(FRoh.size()); }
+  const RQZAuswahlEintrag& Eintrag(int i) const;
   // The entries as stored (the default entry with its key).
-  QStringList Liste() const;
+  const QStringList& Liste() const { return FRoh; }
   // Every entry followed by U+009B.
   QString Text() const;
 
   // Index of the entry of that key (any case), -1 for none.
   int Suche(const QString& key) const;
+  // Every word occurs in the entry's display text (small letters).
+  bool Passt(int i, const QStringList& woerter) const;
 
   bool HasKey() const { return FHasKey; }
   bool Mehrspaltig() const { return FMehrspaltig; }
@@ -81,13 +87,20 @@ class CQZAuswahlDaten {
   QString DefaultText() const { return FDefaultText; }
 
  private:
-  void Merken(const RQZAuswahlEintrag& e);
+  void Merken(const QString& roh);
   void IndexAufbauen() const;
+  void SuchPufferAufbauen() const;
+  void SuchTextSetzen(int i) const;
 
-  std::vector<RQZAuswahlEintrag> FEintraege;
-  // Case-folded key -> first index; built on the first search.
+  QStringList FRoh;
+  mutable std::vector<std::unique_ptr<RQZAuswahlEintrag>> FEintraege;  // read entries
+  // Case-folded key -> first index; built for bulk updates.
   mutable QHash<QString, int> FIndex;
   mutable bool FIndexAktuell = false;
+  // The search texts one after the other; start and length per entry.
+  mutable QString FSuch;
+  mutable std::vector<std::pair<qsizetype, qsizetype>> FSuchPos;
+  mutable bool FSuchAktuell = false;
   bool FHasKey = false;
   bool FMehrspaltig = false;
   bool FMitBild = false;

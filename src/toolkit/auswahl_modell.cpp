@@ -60,10 +60,10 @@ void CQZAuswahlModell::Aufbauen(const std::vector<int>* basis) {
   } else {
     if (basis) {
       for (int i : *basis)
-        if (QZAuswahl_Passt(FDaten->Eintrag(i), FWoerter)) neu.push_back(i);
+        if (FDaten->Passt(i, FWoerter)) neu.push_back(i);
     } else {
       for (int i = 0; i < n; ++i)
-        if (QZAuswahl_Passt(FDaten->Eintrag(i), FWoerter)) neu.push_back(i);
+        if (FDaten->Passt(i, FWoerter)) neu.push_back(i);
     }
     FAlle = false;
   }
@@ -98,7 +98,7 @@ void CQZAuswahlModell::Geaendert(const std::vector<int>& eintraege) {
   bool neu_aufbauen = false;
   for (int i : eintraege) {
     const int z = Zeile(i);
-    const bool passt = QZAuswahl_Passt(FDaten->Eintrag(i), FWoerter);
+    const bool passt = FDaten->Passt(i, FWoerter);
     if (z < 0 && passt) {
       neu_aufbauen = true;  // appended, or now passes the filter
     } else if (z >= 0 && !passt) {
