@@ -9,6 +9,7 @@
 #include "diag/debug.h"
 #include "objects/obj_interfaces.h"
 #include "objects/obj_typen.h"
+#include "objects/qz_auswahlbox.h"
 #include "objects/types/typ_hilfe.h"
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
@@ -101,6 +102,7 @@ CQZObjCtrl::CQZObjCtrl(QWidget* parent, RQZObjCtrl_Rueckrufe rueckrufe)
       if (!c) return "FEHLER:Objekt-Steuerungsbefehl " + Quote(name) + " nicht definiert!";
       return c->TCPFunctions(name, args);
     });
+  QZAuswahlBox_Registrieren();
   QZDiag_SetAbsturzInfo(QStringLiteral("CQZObjCtrl"), [](RQZAbsturzInfo& info) {
     if (CQZObjCtrl* c = CQZObjCtrl::Instance()) {
       QZ_Fenster* f = c->GetActiveWindow();
@@ -113,6 +115,7 @@ CQZObjCtrl::CQZObjCtrl(QWidget* parent, RQZObjCtrl_Rueckrufe rueckrufe)
 CQZObjCtrl::~CQZObjCtrl() {
   QZJumpMark mark(kKlasse + "Destroy");
   for (const QString& p : kPrefixe) CQZDispatcher::Instance().Entferne(p);
+  QZAuswahlBox_Abmelden();
   QZDiag_SetAbsturzInfo(QStringLiteral("CQZObjCtrl"), nullptr);
   FQueue.reset();  // ends the event tasks first
   for (auto it = FWindow_Liste.rbegin(); it != FWindow_Liste.rend(); ++it) delete *it;

@@ -1,6 +1,12 @@
 // Object types with real widgets, a real object controller and its real
 // OnChange queue; the queue's sender records the requests.
 #include "objects/types/typ_auswahl.h"
+#include "objects/qz_auswahlbox.h"
+#include "toolkit/auswahl_liste.h"
+#include "diag/sprache.h"
+#include "runtime/task.h"
+#include "toolkit/ui_context.h"
+#include <atomic>
 #include "toolkit/ctrl_button.h"
 #include <QLineEdit>
 #include "objects/obj_typen.h"
@@ -575,6 +581,90 @@ TEST_F(ObjTypenTest, ChoiceOptionsEventsChangesAndContent) {
   EXPECT_EQ(a->Daten().Anzahl(), 1);
   EXPECT_EQ(a->QueryButton()->QZ_Value(), "{}Unbekannter Eintrag 'bar'");
   EXPECT_EQ(ctrl_->TCPFunctions("OBJEKT_GET_INHALT", {"F1", "s"}), "*\x03*");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ choice box
+
+namespace {
+
+// Asks from a pool task, as the dispatcher does; the answer lands in `antwort`.
+IQZTask Fragen(std::shared_ptr<std::atomic<int>> fertig, std::shared_ptr<QString> antwort, QStringList a) {
+  IQZTask t;
+  QZTask_NeuerTask(t, QStringLiteral("test.QZBox_Auswahl"), [fertig, antwort, a] {
+    *antwort = QZBox_Auswahl(a.value(0), a.value(1), a.value(2), a.value(3));
+    fertig->store(1);
+  });
+  return t;
+}
+
+CQZAuswahlBox* OffeneBox(QWidget* form) {
+  CQZAuswahlBox* box = nullptr;
+  WaitUntil(
+      [&] {
+        box = form->findChild<CQZAuswahlBox*>();
+        return box && box->isVisible() && box->AuswahlListe()->QZ_Focussed_Child();
+      },
+      5000);
+  return box;
+}
+
+TEST_F(ObjTypenTest, ChoiceBoxAnswersTheKeyCancelOrNoValue) {
+  EU_SetHauptfenster(form_.get());
+  EXPECT_THROW(QZBox_Auswahl("T", AL("a^A|"), "", ""), EQZFehler);  // never on the main thread
+  struct Fall {
+    const char* titel;
+    const char* such;
+    std::vector<int> tasten;
+    const char* antwort;
+  } faelle[] = {
+      // The search preset narrows the list; Down into it, Return chooses.
+      {"Zahlart", "karte", {Qt::Key_Down, Qt::Key_Return}, "karte"},
+      // The value is marked; Up to the default entry answers "no value".
+      {"", "", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, "*AC_NO_VALUE*"},
+      {"Zahlart", "", {Qt::Key_Escape}, "CANCEL"},
+      {"Zahlart", "", {Qt::Key_F4}, "CANCEL"},
+  };
+  for (const Fall& f : faelle) {
+    auto fertig = std::make_shared<std::atomic<int>>(0);
+    auto antwort = std::make_shared<QString>();
+    IQZTask t = Fragen(fertig, antwort, {f.titel, AL("^Bitte wählen|bar^Bar|karte^Karte|"), "bar", f.such});
+    CQZAuswahlBox* box = OffeneBox(form_.get());
+    ASSERT_NE(box, nullptr) << f.antwort;
+    EXPECT_EQ(box->Titel(), *f.titel ? QString(f.titel) : QZSprache_Text("CHOOSE_OPT") + ":");
+    EXPECT_EQ(box->AuswahlListe()->QZ_Value(), "bar");
+    QZCtrl_Flush();
+    if (*f.such) EXPECT_EQ(box->AuswahlListe()->QZ_Suche_Text(), f.such);
+    if (*f.such) EXPECT_EQ(box->AuswahlListe()->ListView()->model()->rowCount(), 1);
+    for (int k : f.tasten) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_NE(w, nullptr);
+      Taste(w, k);
+      if (k == Qt::Key_Down)
+        EXPECT_TRUE(WaitUntil([&] { return box->AuswahlListe()->ListView()->hasFocus(); }, 3000))
+            << w->objectName().toStdString();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return fertig->load() == 1; }, 5000)) << f.antwort;
+    EXPECT_EQ(*antwort, f.antwort);
+    QZTask_WarteAufEnde(t, 1000);
+    EXPECT_TRUE(WaitUntil([&] { return form_->findChild<CQZAuswahlBox*>() == nullptr; }, 3000));
+  }
+  // A query button opens the box; its answer becomes the value and the event.
+  ASSERT_EQ(Def({"F1", "AUSWAHL", "q", "bar", AL("bar^Bar|karte^Karte|"), "QUERY_TEXT=Zahlart"}), "");
+  Anzeigen();
+  auto* q = Obj<QZ_Auswahl>("F1_q");
+  const size_t vorher = Gesendet().size();
+  Klick(q->QueryButton());
+  CQZAuswahlBox* box = OffeneBox(form_.get());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Titel(), "Zahlart");
+  Taste(QApplication::focusWidget(), Qt::Key_Down);
+  Taste(QApplication::focusWidget(), Qt::Key_Down);
+  Taste(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(WarteAuf(vorher + 1).back(), OC("F1_q\x02" "karte\x02"));
+  EXPECT_EQ(q->QZ_Value(), "karte");
+  EU_SetHauptfenster(nullptr);
 }
 
 }  // namespace
