@@ -227,7 +227,7 @@ void CQZContentGrid::QZ_AddChild(QObject* child) {
   }
   if (FAddCurrRow > FAnzRows || FAddCurrColumn > FAnzColumns) {
     // No position left: the control is not shown and goes with the next
-    // turn of the event loop (the spec'd grid would keep it as an orphan).
+    // turn of the event loop (kept, it would hang around as an orphan widget).
     QZDebug_Log(QStringLiteral("EXCEPTION"), QStringLiteral("CQZContentGrid.QZ_AddChild"),
                 QStringLiteral("Grid '%1' ist voll (%2 x %3), '%4' nicht eingefügt")
                     .arg(objectName())
