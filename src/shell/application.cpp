@@ -78,7 +78,7 @@ int VindraMain(int argc, char** argv) {
   int rc = 0;
   {
     TMain main_form(QCoreApplication::arguments().mid(1));
-    main_form.show();
+    main_form.ShowStart();
     rc = app.exec();
   }
   if (rc == 0) rc = g_exit_code;

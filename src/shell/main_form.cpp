@@ -10,6 +10,13 @@
 #include "comm/tcp_vindra_pingtimer.h"
 #include "comm/tcp_vindra_sendevorgang.h"
 #include "objects/fenster.h"
+#include "objects/qz_box.h"
+#include "objects/qz_box_befehle.h"
+#include "objects/qz_statusbox.h"
+#include "objects/main_menue.h"
+#include "objects/navi_top.h"
+#include "shell/debug_panel.h"
+#include "toolkit/ctrl_text.h"
 #include "services/file_paths.h"
 #include "services/home_dir.h"
 #include "services/ini_settings.h"
@@ -107,7 +114,6 @@ void TMain::Main_Create(const QStringList& arguments) {
   QZMain_Callbacks::SetStatus([this](const QString& s, const QString& a) { SetStatus(s, a); });
   QZMain_Callbacks::SetBeenden([this] { return Beenden(); });
   QZMain_Callbacks::SetRefresh([this] { RefreshScreen(); });
-  QZMain_Callbacks::SetBottomInfo([] { /* the bottom information bar is not built yet */ });
   QZMain_Callbacks::SetNotifBadge([this](const QString& c) { SetNotifBadge(c); });
   QZDiag_SetSessionEnd([this](const QString& titel, const QString& text, bool critical) {
     if (!Beenden()) Beende_Session(titel, text, !critical);
@@ -128,19 +134,44 @@ void TMain::Main_Create(const QStringList& arguments) {
 
   QZNotification_PlatformInit();
 
-  FDebugAnzeigeSize = -1;
   QZMain_SetTestUmgebung(QString());
   QZMain_SetUmgebungsinfo(QString());
 
   EU_SetHauptfenster(this);
-  client_area_ = new QWidget(this);
+  zentrale_ = new QWidget(this);
+  auto* stapel = new QVBoxLayout(zentrale_);
+  stapel->setContentsMargins(0, 0, 0, 0);
+  stapel->setSpacing(0);
+  debug_panel_ = new CQZDebugPanel(zentrale_);
+  debug_panel_->SetOptionGeaendert([this](const QString& kennung, bool an) {
+    if (debug_) debug_->Option_Set(kennung, an);
+  });
+  stapel->addWidget(debug_panel_);
+  client_area_ = new QWidget(zentrale_);
+  client_area_->setObjectName(QStringLiteral("Flaeche"));
   auto* flaeche = new QVBoxLayout(client_area_);
   flaeche->setContentsMargins(0, 0, 0, 0);
   start_screen_ = new CStartScreen(client_area_);
   flaeche->addWidget(start_screen_);
-  setCentralWidget(client_area_);
+  stapel->addWidget(client_area_, 1);
+  setCentralWidget(zentrale_);
   start_screen_->setVisible(true);
-  resize(420, 720);
+  resize(1024, 768);
+  QZDiag_SetScreenWriter([this](const QString& kategorie, const QString& text) {
+    QPointer<TMain> self(this);
+    QZTask_QueueToMain(QStringLiteral("DebugLogWrite"), [self, kategorie, text] {
+      if (self) self->DebugLogWrite(kategorie, text);
+    });
+  });
+  QZDiag_SetOptionChanged([this](const CQZDebug_Option& opt) { DebugOptionsUpdate(opt); });
+  QZMain_Callbacks::SetBottomInfo([this] {
+    QPointer<TMain> self(this);
+    QZTask_QueueToMain(QStringLiteral("TMain.BottomInfo"), [self] {
+      if (self) self->BottomInfo();
+    });
+  });
+  if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* neu) { Main_FocusChange(neu); });
 
   // The built-in table, so the first status is readable; the start sequence
   // loads it again with the replacement files once the folders exist.
@@ -190,7 +221,7 @@ void TMain::Main_Activate() {
 }
 
 void TMain::Main_Deactivate() {
-  if (main_menue_) main_menue_->Verstecken();
+  if (main_menue_) main_menue_->HideMenue();
   logMain(QStringLiteral("#### Entered Background"));
 }
 
@@ -203,7 +234,7 @@ bool TMain::HandleAppEvents(int event) {
     Main_ShowPriority();
     if (client_) client_->SendPingNow();
   } else if (event == 2 && main_menue_) {
-    main_menue_->Verstecken();
+    main_menue_->HideMenue();
   }
   logMain(event >= 0 && event <= 8 ? QString::fromLatin1(texte[event])
                                    : QStringLiteral("#### Uknown AppEvent()"));
@@ -213,7 +244,11 @@ bool TMain::HandleAppEvents(int event) {
 // Raises the window above the others (the server's windows and boxes are
 // children of this form and are ordered there).
 void TMain::Main_ShowPriority() {
-  // Dialog boxes and the status box come with the dialog work.
+  if (QZBox_BringToFront()) return;
+  if (status_box_ && !status_box_->isHidden()) {
+    status_box_->raise();
+    return;
+  }
   if (start_screen_ && !start_screen_->isHidden()) {
     start_screen_->raise();
     return;
@@ -241,6 +276,21 @@ RQZObjCtrl_Rueckrufe TMain::ObjCtrlRueckrufe() {
     if (device_info_) device_info_->Setze(name, wert);
   };
   rr.OCSenden = [this](const QString& nachricht) { return SendeOnChange(nachricht); };
+  rr.NaviSetzen = [this](const RQZNaviZustand& z) {
+    if (navi_top_) navi_top_->Setzen(z);
+  };
+  rr.NaviTopSichtbar = [this](bool sichtbar) {
+    if (navi_top_) navi_top_->SetTopSichtbar(sichtbar);
+  };
+  rr.ZoomSetLevel = [this](float scale) {
+    if (navi_top_) navi_top_->SetZoomLevel(scale);
+  };
+  rr.ZoomSetRange = [this](float min, float max) {
+    if (navi_top_) navi_top_->SetZoomRange(min, max);
+  };
+  rr.MenueEintraege = [](bool logout, bool menu, bool settings) { QZMainMenue_SetButtons(logout, menu, settings); };
+  rr.BoxLogoutUpdate = [](const QString& text) { QZBox_LogoutUpdate(text); };
+  rr.MenueLogoutTimer = [](const QString& text) { QZMainMenue_UpdateLogoutTimer(text); };
   return rr;
 }
 
@@ -300,13 +350,14 @@ void TMain::Main_Start_Queue() {
   QZDiag_SetDebugDir(pfade.debug);
   QZDiag_SetErrorDir(pfade.error);
   QZDiag_SetProgramDir(pfade.programm_ordner);
+  GeometrieLaden();
 
   QZSprache_Laden(sprache);  // now with the replacement files of the Resources folder
   QZStyle_Laden(QStringLiteral("STANDARD"));
   QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
 
   debug_ = std::make_unique<CQZDebug>();
-  FDebugAnzeigeSize = -1;
+  debug_panel_->SetStufe(-1);
   logMain("App wird gestartet (ThreadId: " + QZJump_ThreadIdText() + ")...");
 
   device_info_ = std::make_unique<CDeviceInfo>();
@@ -341,8 +392,10 @@ void TMain::Main_Start_Queue() {
       rr.OnChangeReset = [] {
         if (CQZObjCtrl* ctrl = CQZObjCtrl::Instance()) ctrl->OC_ResetQueue();
       };
+      rr.DialogOffen = [] { return QZBox_DialogOffen(); };
       CQZDispatcher::Instance().SetRueckrufe(std::move(rr));
     }
+    QZBox_Registrieren();
     client_ = std::make_unique<CTCP_vindra_Client>();
     client_->SetFrage(QZBox_Meldung);
     client_->PingTimer().SetRueckrufe(
@@ -356,13 +409,13 @@ void TMain::Main_Start_Queue() {
     bt_ctrl_ = std::make_unique<CBT_Ctrl>();
     // Re-stores a password typed in plain text in its encrypted form.
     CQZSettingsBefehle::HoleAutoLogin();
-    navi_top_ = std::make_unique<CQZNaviTopBox>();
-    main_menue_ = std::make_unique<CQZMainMenue>();
+    NaviErstellen();
     QZMain_SetStatus(QStringLiteral("*"));
     WillkommenShow();
   }
   StartLaeuft = false;
   start_done_ = true;
+  if (!IsPushService) BottomInfo();
 }
 
 void TMain::WillkommenShow() {
@@ -423,7 +476,9 @@ void TMain::Beende_Session(const QString& titel, const QString& text, bool resta
       Beenden_Meldung_Titel = titel;
       Beenden_Meldung_Text = text;
       FMain_beenden = true;
-      SessionRestart_ = false;
+      // A session that may restart goes back to the start screen and opens a
+      // new one; the program ends only where the session end says so.
+      SessionRestart_ = restart;
     }
     QZTask_QueueToMain(QStringLiteral("TMain.Beende_Session|Reset"), [this] { ResetSession(); });
     return;
@@ -469,7 +524,8 @@ void TMain::ResetSession() {
   if (file_ctrl_) file_ctrl_->FID_Leeren();
   if (debug_) debug_->SessionBeenden();
   QZNotification_Reset();
-  // The main-menu state is reset with the menu itself.
+  QZMainMenue_SetButtons(false, false, false);
+  QZMainMenue_SetFavVertPkt(QString());
   QZMain_SetStatus(war_angemeldet
                        ? QZSprache_Text(QStringLiteral("LOGOUT_SUCC")) + QChar(kZeilenMarke) + QLatin1Char(' ')
                        : QStringLiteral(" "));
@@ -558,6 +614,7 @@ void TMain::SetStatus(const QString& stxt, const QString& atxt) {
   QZJumpMark mark(QStringLiteral("TMain.SetStatus"), true);
   if (!stxt.isEmpty() || Beenden() || StartLaeuft) {
     if (Beenden()) {  // the status box goes with the session
+      if (status_box_) status_box_->SetStatus(QString(), QString());
       start_screen_->setVisible(true);
       start_screen_->raise();
     }
@@ -565,15 +622,21 @@ void TMain::SetStatus(const QString& stxt, const QString& atxt) {
       start_screen_->SetStatusText(AnzeigeText(stxt));
       if (!atxt.isEmpty()) QZMain_StatusAction();  // the start screen has no button
     } else {
-      // The status box comes with the dialog boxes.
-      logMain(QStringLiteral("Status-Änderung -ENDE-"));
+      if (status_box_ && !status_box_->isHidden()) logMain(QStringLiteral("Status-Änderung -ENDE-"));
+      StatusBox()->SetStatus(AnzeigeText(stxt), atxt);
     }
   } else if (!IsPushService) {
     if (!start_screen_->isHidden()) {
       start_screen_->setVisible(false);
       start_screen_->SetStatusText(QString());
     }
+    if (status_box_) status_box_->SetStatus(QString(), QString());
   }
+}
+
+CQZStatusBox* TMain::StatusBox() {
+  if (!status_box_) status_box_ = new CQZStatusBox(this);
+  return status_box_;
 }
 
 void TMain::SetNotifBadge(const QString&) { /* the menu button comes with the navigation bar */ }
@@ -619,6 +682,12 @@ void TMain::Main_Destroy() {
     FMain_beenden = true;
   }
   QZNotification_Reset();
+  QZBox_Abmelden();
+  QZMainMenue_Abmelden();
+  if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  QZDiag_SetScreenWriter(nullptr);
+  QZDiag_SetOptionChanged(nullptr);
+  if (fenster_merken_) GeometrieMerken();
   WaitForTask(FTask_BeendenFrage, "FTask_BeendenFrage");
   WaitForTask(FTask_Resize, "FTask_Resize");
   WaitForTask(FTask_Start, "FTask_Start");
@@ -633,8 +702,13 @@ void TMain::Main_Destroy() {
   obj_ctrl_.reset();
   device_info_.reset();
   datenbank_.reset();
-  main_menue_.reset();
-  navi_top_.reset();
+  QZMainMenue_SetActive(nullptr);
+  QZMainMenue_SetMenuButton(nullptr);
+  QZMainMenue_SetNaviCallback(nullptr);
+  delete main_menue_;
+  main_menue_ = nullptr;
+  delete navi_top_;
+  navi_top_ = nullptr;
   debug_.reset();
   file_ctrl_.reset();
   EU_Modul_Beenden();

@@ -20,6 +20,12 @@
 #include <shared_mutex>
 
 class CStartScreen;
+class CQZStatusBox;
+class CQZBox_Navi_Top;
+class CQZDebugPanel;
+class CQZMainMenue;
+class CQZText;
+class QKeyEvent;
 struct QZExceptionInfo;
 
 class TMain : public QMainWindow {
@@ -66,11 +72,42 @@ class TMain : public QMainWindow {
   CDatenbank* Datenbank() const { return datenbank_.get(); }
   CTCP_vindra_Client* Client() const { return client_.get(); }
   CQZObjCtrl* ObjCtrl() const { return obj_ctrl_.get(); }
+  // The status box (made on first use).
+  CQZStatusBox* StatusBox();
+  CQZBox_Navi_Top* NaviTop() const { return navi_top_; }
+  CQZMainMenue* MainMenue() const { return main_menue_; }
+  CQZDebugPanel* DebugPanel() const { return debug_panel_; }
+  CQZText* BottomInfoCtrl() const { return bottom_info_; }
+
+  // Shows the form as the program starts it: with the size and place it was
+  // closed with, the first time maximized.
+  void ShowStart();
+
+  // ---- input and layout
+  // Navigation commands: "LOGOUT" asks whether to end the session, any other
+  // word goes out as "*NAVI:" + word for the active window.
+  void NaviBefehl(const QString& wort);
+  void Navi_Back();
+  void Navi_Top();
+  // Re-lays out everything after a size change; counted for tests.
+  void GoForResize();
+  int GoForResizeAnzahl() const { return go_for_resize_anzahl_; }
+  // The focused control when it is a live visual control.
+  QWidget* FokusCtrl() const;
+  // The on-screen keyboard of touch devices has no counterpart here.
+  void Main_Keyboard_Show(const QRectF& bounds);
+  void Main_Keyboard_Hide();
+  void DebugResize();
+  void DebugOptionsUpdate(const CQZDebug_Option& opt);
+  // The one-line information bar at the bottom.
+  void BottomInfo();
 
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Main_Create(const QStringList& arguments);
@@ -83,14 +120,33 @@ class TMain : public QMainWindow {
   void ResetSession();
   void WillkommenShow();
   void WaitForTask(IQZTask& task, const char* name);
+  // Keys of the form (after dialog boxes, status box and menu): true when used.
+  bool Main_KeyDown(QKeyEvent* k);
+  bool Main_KeyUp(QKeyEvent* k);
+  void Main_Resize();
+  void Main_FocusChange(QWidget* neu);
+  void DebugLogWrite(const QString& kategorie, const QString& text);
+  void NaviErstellen();
+  void GeometrieLaden();
+  void GeometrieMerken();
+  bool NaviBackSichtbar() const;
 
   RQZObjCtrl_Rueckrufe ObjCtrlRueckrufe();
   RQZSettingsZiele SettingsZiele();
   bool SendeOnChange(const QString& nachricht);
 
-  // The client area: the start screen and the server's windows fill it.
+  // Top to bottom: debug panel, navigation bar, the client area (the start
+  // screen and the server's windows fill it), the information bar.
+  QWidget* zentrale_ = nullptr;
   QWidget* client_area_ = nullptr;
+  CQZDebugPanel* debug_panel_ = nullptr;
+  CQZBox_Navi_Top* navi_top_ = nullptr;
+  CQZMainMenue* main_menue_ = nullptr;
+  CQZText* bottom_info_ = nullptr;
+  int go_for_resize_anzahl_ = 0;
+  bool fenster_merken_ = false;
   CStartScreen* start_screen_ = nullptr;
+  CQZStatusBox* status_box_ = nullptr;
 
   IQZTask FTask_Start;
   IQZTask FTask_Resize;
@@ -106,9 +162,6 @@ class TMain : public QMainWindow {
   bool SessionRestart_ = true;
 
   bool FMain_Systemfehler = false;
-  bool FDebugOptionsSichtbar = false;
-  int FDebugAnzeigeSize = -1;
-  int FDebugMerkeSize = 0;
   bool Main_Init = true;
   bool start_done_ = false;
   bool force_close_ = false;
@@ -122,6 +175,4 @@ class TMain : public QMainWindow {
   std::unique_ptr<CTCP_vindra_Client> client_;
   std::unique_ptr<CQZSettingsBefehle> settings_;
   std::unique_ptr<CBT_Ctrl> bt_ctrl_;
-  std::unique_ptr<CQZNaviTopBox> navi_top_;
-  std::unique_ptr<CQZMainMenue> main_menue_;
 };

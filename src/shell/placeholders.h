@@ -9,21 +9,6 @@
 // Bluetooth LE bridge. Stand-in.
 class CBT_Ctrl {};
 
-// Navigation bar and main menu. Stand-ins.
-class CQZNaviTopBox {};
-class CQZMainMenue {
- public:
-  void Verstecken() {}
-};
-
-// Message box. Stand-in: there are no dialog boxes yet, so no box is shown and
-// the answer is the one a cancelled box gives (empty).
-inline QString QZBox_Meldung(const QString& /*titel*/, const QString& /*text*/,
-                             const QString& /*buttons*/, int /*default_button*/,
-                             const QString& /*bild*/) {
-  return QString();
-}
-
 // Push-notification service. Stand-ins: no service runs.
 inline void QZNotification_PlatformInit() {}
 inline void QZNotification_Reset() {}

@@ -59,6 +59,7 @@ bool CDemoRun::StartServer(QString* fehler) {
   QTextStream out(&ini);
   out << "[Installation]\n";
   for (const QString& w : werte) out << w << "\n";
+  if (!fenster_.isEmpty()) out << "[Hauptfenster]\nGeometrie=" << fenster_ << "\n";
   return true;
 }
 

@@ -26,6 +26,9 @@ class CDemoRun {
   QString HomeDir() const;
 
   void StopClient();
+  // The window's stored size and place ("x,y,w,h"; empty: none, the client
+  // opens maximized). Set before StartServer.
+  void SetFensterGeometrie(const QString& g) { fenster_ = g; }
 
  private:
   void Collect();
@@ -35,4 +38,5 @@ class CDemoRun {
   QProcess client_;
   QString server_log_;
   QString client_out_;
+  QString fenster_ = QStringLiteral("0,0,420,720");
 };

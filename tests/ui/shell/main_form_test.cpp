@@ -2,11 +2,14 @@
 
 #include "base/texts.h"
 #include "diag/debug.h"
+#include "objects/qz_box.h"
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
 #include "wait_until.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -46,6 +49,19 @@ class MainFormTest : public ::testing::Test {
   }
 
   QString Home() const { return xdg.path() + "/vindra"; }
+
+  // Waits for a dialog box and answers it with a key at its focused control.
+  QString BoxBeantworten(int key, const QString& text) {
+    CQZBox* box = nullptr;
+    if (!WaitUntil([&] { return (box = _QZBox_GetActive()) != nullptr; }, 10000)) return QString();
+    const QString titel = box->Titel();
+    QWidget* ziel = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+    QKeyEvent druck(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(ziel, &druck);
+    QKeyEvent los(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : ziel, &los);
+    return titel;
+  }
 
   QTemporaryDir xdg;
   std::unique_ptr<TMain> form;
@@ -115,6 +131,8 @@ TEST_F(MainFormTest, ADatabaseThatCannotOpenEndsTheStartWithItsText) {
   EXPECT_FALSE(form->StartDone());
   EXPECT_TRUE(form->ClosingText().contains("Fehler bei der Datenbankinitialisierung!(1)"));
   EXPECT_TRUE(form->ClosingText().contains("*QT*TMain.Main_Activate|DelayedStart"));
+  // The closing message waits for the person; a failed start does not restart.
+  EXPECT_FALSE(BoxBeantworten(Qt::Key_Return, "\r").isEmpty());
   EXPECT_TRUE(WaitUntil([&] { return quit_requests.load() > 0; }));
 }
 
@@ -138,17 +156,31 @@ TEST_F(MainFormTest, StatusShowsOnTheStartScreenInDisplayForm) {
   EXPECT_TRUE(QZMain_GetStatus().text.isEmpty());
 }
 
-TEST_F(MainFormTest, SessionEndKeepsTheFirstClosingMessageAndEndsTheProgram) {
+TEST_F(MainFormTest, SessionEndKeepsTheFirstClosingMessageAndRestarts) {
   TMain& main = Start();
+  const int starts = session_starts.load();
   main.Beende_Session("Titel", "Text", true);
   main.Beende_Session("Zweiter", "Anderer Text", false);
   EXPECT_EQ(main.ClosingTitle(), QString("Titel"));
   EXPECT_EQ(main.ClosingText(), QString("Text"));
-  EXPECT_FALSE(main.SessionRestart());  // every session end closes the program
+  EXPECT_TRUE(main.SessionRestart());
   EXPECT_TRUE(main.Beenden());
-  // Reset, closing message (no box yet), then the welcome step ends the program.
-  EXPECT_TRUE(WaitUntil([&] { return quit_requests.load() > 0; }));
+  // Reset, the closing message until the person answers it, then a new session.
+  EXPECT_EQ(BoxBeantworten(Qt::Key_Return, "\r"), QString("Titel"));
+  EXPECT_TRUE(WaitUntil([&] { return session_starts.load() == starts + 1; }));
+  EXPECT_FALSE(main.Beenden());
   EXPECT_TRUE(main.StartScreenVisible());
+  EXPECT_EQ(quit_requests.load(), 0);
+}
+
+TEST_F(MainFormTest, SessionEndWithoutRestartEndsTheProgramAfterItsMessage) {
+  TMain& main = Start();
+  main.Beende_Session("Ende", "Die Sitzung ist zu Ende", false);
+  EXPECT_FALSE(main.SessionRestart());
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(quit_requests.load(), 0);  // the message waits for the person
+  EXPECT_EQ(BoxBeantworten(Qt::Key_Escape, QString()), QString("Ende"));
+  EXPECT_TRUE(WaitUntil([&] { return quit_requests.load() > 0; }));
 }
 
 TEST_F(MainFormTest, SessionEndWithoutMessageEndsAtOnce) {

@@ -1,0 +1,344 @@
+#include "objects/main_menue.h"
+
+#include "base/text_utils.h"
+#include "comm/dispatcher.h"
+#include "diag/debug.h"
+#include "diag/sprache.h"
+#include "objects/main_menue_daten.h"
+#include "runtime/task.h"
+#include "toolkit/ui_utils.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+namespace {
+
+const QString kKlasse = QStringLiteral("CQZMainMenue");
+const QString kHeader = QStringLiteral("*AC_HEADER*");
+
+std::mutex g_lock;  // the settings record
+RQZMainMenue_Settings g_settings;
+qint64 g_zaehler = 0;
+// Main thread only.
+QPointer<CQZMainMenue> g_menue;
+QPointer<QWidget> g_menu_button;
+std::function<void(const QString&)> g_navi;
+
+void Log(const QString& text) { QZDebug_Log(QStringLiteral("MENUE"), kKlasse, text); }
+
+void AufMain(const QString& origin, const std::function<void()>& f) {
+  if (IstMainThread())
+    f();
+  else
+    QZTask_SyncToMain(origin, f);
+}
+
+void SettingsChanged() {
+  AufMain(QStringLiteral("_QZMainMenue_SettingsChanged"), [] {
+    RQZMainMenue_Settings s = QZMainMenue_Settings();
+    const bool any = s.Logout || s.Verteiler || s.Settings;
+    if (!g_menue) {
+      if (g_menu_button) g_menu_button->setVisible(false);
+      return;
+    }
+    if (any) {
+      if (g_menu_button) g_menu_button->setVisible(true);
+      g_menue->SetActiveMasterButton(g_menu_button);
+      g_menue->RefreshMenueListe(false);
+    } else {
+      g_menue->SetActiveMasterButton(nullptr);
+      if (g_menu_button) g_menu_button->setVisible(false);
+      g_menue->HideMenue();
+    }
+  });
+}
+
+QIcon Bild(const QString& name) {
+  QString n = name;
+  n.remove(QStringLiteral("*Resources*"));
+  QImage img;
+  EU_Bild_Laden(&img, n, false);
+  return QIcon(QPixmap::fromImage(img));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ module operations
+
+RQZMainMenue_Settings QZMainMenue_Settings() {
+  std::lock_guard l(g_lock);
+  return g_settings;
+}
+
+void QZMainMenue_SetActive(CQZMainMenue* menue) {
+  AufMain(QStringLiteral("QZMainMenue_SetActive"), [menue] {
+    if (g_menue && g_menue != menue) g_menue->SetActiveMasterButton(nullptr);
+    g_menue = menue;
+  });
+  SettingsChanged();
+}
+
+void QZMainMenue_SetButtons(bool logout, bool verteiler, bool settings) {
+  {
+    std::lock_guard l(g_lock);
+    bool neu = false;
+    for (auto [feld, wert] : {std::pair{&g_settings.Logout, logout}, std::pair{&g_settings.Verteiler, verteiler},
+                              std::pair{&g_settings.Settings, settings}}) {
+      if (*feld != wert) {
+        *feld = wert;
+        neu = true;
+      }
+    }
+    if (neu) g_settings.Aenderung = ++g_zaehler;
+  }
+  SettingsChanged();
+}
+
+static void SetzeGruppe(QString RQZMainMenue_Settings::*feld, const QString& text) {
+  {
+    std::lock_guard l(g_lock);
+    if (g_settings.*feld != text) {
+      g_settings.*feld = text;
+      g_settings.Aenderung = ++g_zaehler;
+    }
+  }
+  SettingsChanged();
+}
+
+void QZMainMenue_SetFavVertPkt(const QString& text) { SetzeGruppe(&RQZMainMenue_Settings::FavVertPkt, text); }
+void QZMainMenue_SetNotVertPkt(const QString& text) { SetzeGruppe(&RQZMainMenue_Settings::NotVertPkt, text); }
+
+bool QZMainMenue_UpdateLogoutTimer(const QString& time_left) {
+  bool r = false;
+  AufMain(QStringLiteral("QZMainMenue_UpdateLogoutTimer"), [&] {
+    if (g_menue && g_menue->ActiveMasterButton()) {
+      g_menue->SetLogoutTimer(time_left);
+      r = true;
+    }
+  });
+  return r;
+}
+
+void QZMainMenue_Hide() {
+  AufMain(QStringLiteral("QZMainMenue_Hide"), [] {
+    if (g_menue) g_menue->HideMenue();
+  });
+}
+
+void QZMainMenue_ShowHide_Switch() {
+  AufMain(QStringLiteral("QZMainMenue_ShowHide_Switch"), [] {
+    if (g_menue) g_menue->ShowHideSwitch();
+  });
+}
+
+QString QZMainMenue_Befehl(const QStringList& args) {
+  const QString was = args.value(0);
+  if (was == QLatin1String("FAV_VERT_PUNKTE")) {
+    QZMainMenue_SetFavVertPkt(args.value(1));
+    return QStringLiteral("OK");
+  }
+  if (was == QLatin1String("NOT_VERT_PUNKTE")) {
+    QZMainMenue_SetNotVertPkt(args.value(1));
+    return QStringLiteral("OK");
+  }
+  return QString();
+}
+
+void QZMainMenue_Registrieren() {
+  CQZDispatcher::Instance().Registriere(QStringLiteral("HAUPTMENUE"), [](const QStringList& a, IQZSendeVorgang*) {
+    return QZMainMenue_Befehl(a);
+  });
+}
+
+void QZMainMenue_Abmelden() { CQZDispatcher::Instance().Entferne(QStringLiteral("HAUPTMENUE")); }
+
+void QZMainMenue_SetMenuButton(QWidget* button) {
+  g_menu_button = button;
+  SettingsChanged();
+}
+
+void QZMainMenue_SetNaviCallback(std::function<void(const QString&)> cb) { g_navi = std::move(cb); }
+
+QString QZMainMenue_Daten(const QString& titel) {
+  const RQZMainMenue_Settings s = QZMainMenue_Settings();
+  QString d = QZMainMenue_Eintrag(kHeader, titel + " - " + QZSprache_Text(QStringLiteral("MENUE")));
+  if (s.Logout)
+    d += QZMainMenue_Eintrag(QStringLiteral("LOGOUT"), "{*Resources*IMAGES/ICONS/IW_LOGOUT_32.PNG}" +
+                                                          QZSprache_Text(QStringLiteral("LOGOUT")));
+  if (s.Verteiler)
+    d += QZMainMenue_Eintrag(QStringLiteral("VERTEILER"), "{*Resources*IMAGES/ICONS/IP_32_HOUSE_GO.PNG}" +
+                                                             QZSprache_Text(QStringLiteral("VERTEILER")));
+  if (s.Settings)
+    d += QZMainMenue_Eintrag(QStringLiteral("CONFIG"), "{*Resources*IMAGES/ICONS/IP_32_GEAR_IN.PNG}" +
+                                                          QZSprache_Text(QStringLiteral("SETTINGS")));
+  return d + s.NotVertPkt + s.FavVertPkt;
+}
+
+// ------------------------------------------------------------------ the drawer
+
+CQZMainMenue::CQZMainMenue(QWidget* form, const QString& titel) : QWidget(form), FTitel(titel) {
+  Q_ASSERT_X(form, "CQZMainMenue", "MainForm not defined for CQZMainMenue");
+  setObjectName(QStringLiteral("MainMenue"));
+  setVisible(false);
+  FSchublade = new QWidget(this);
+  FSchublade->setObjectName(QStringLiteral("MainMenue_schublade"));
+  FSchublade->setAutoFillBackground(true);
+  FSchublade->setAccessibleName(titel + " - " + QZSprache_Text(QStringLiteral("MENUE")));
+  auto* lay = new QVBoxLayout(FSchublade);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+  FListe = new QListWidget(FSchublade);
+  FListe->setObjectName(QStringLiteral("MainMenue_liste"));
+  FListe->setIconSize(QSize(32, 32));
+  FListe->setAccessibleName(QZSprache_Text(QStringLiteral("MENUE")));
+  FListe->installEventFilter(this);
+  connect(FListe, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { Gewaehlt(i); });
+  lay->addWidget(FListe, 1);
+  FLogoutTimer = new QLabel(FSchublade);
+  FLogoutTimer->setAlignment(Qt::AlignCenter);
+  FLogoutTimer->setWordWrap(true);
+  FLogoutTimer->setContentsMargins(4, 6, 4, 6);
+  FLogoutTimer->setVisible(false);
+  lay->addWidget(FLogoutTimer);
+  FAnimation = new QPropertyAnimation(FSchublade, "geometry", this);
+  form->installEventFilter(this);
+}
+
+CQZMainMenue::~CQZMainMenue() {
+  if (g_menue == this) g_menue = nullptr;
+}
+
+QRect CQZMainMenue::ZielRect(bool offen) const {
+  const QWidget* p = parentWidget();
+  const int w = std::min(320, std::max(120, p->width() - 50));
+  return QRect(offen ? p->width() - w : p->width(), 0, w, p->height());
+}
+
+void CQZMainMenue::RefreshMenueListe(bool force) {
+  const RQZMainMenue_Settings s = QZMainMenue_Settings();
+  if (!force && FLastChange == s.Aenderung) return;
+  FDaten = QZMainMenue_Daten(FTitel);
+  QStringList unlesbar;
+  const QList<RQZMenueEintrag> eintraege = QZMainMenue_DatenLesen(FDaten, &unlesbar);
+  for (const QString& u : unlesbar) Log("Menüeintrag nicht lesbar: " + u);
+  FListe->clear();
+  for (const RQZMenueEintrag& e : eintraege) {
+    auto* item = new QListWidgetItem(FListe);
+    item->setText(AnzeigeText(e.Text));
+    item->setData(Qt::UserRole, e.Schluessel);
+    if (e.Schluessel == kHeader) {
+      item->setFlags(Qt::ItemIsEnabled);
+      QFont f = item->font();
+      f.setBold(true);
+      item->setFont(f);
+      item->setSizeHint(QSize(0, 40));
+    } else {
+      item->setIcon(Bild(e.Bild.isEmpty() ? QStringLiteral("IW_TALMOR") : e.Bild));
+      item->setSizeHint(QSize(0, 40));
+    }
+  }
+  FLastChange = s.Aenderung;
+}
+
+void CQZMainMenue::SetLogoutTimer(const QString& time_left) {
+  FLogoutTimer->setText(QZSprache_Text(QStringLiteral("LOGOUT_TIMEOUT"), {time_left}));
+  FLogoutTimer->setVisible(true);
+}
+
+QString CQZMainMenue::LogoutText() const { return FLogoutTimer->text(); }
+bool CQZMainMenue::LogoutSichtbar() const { return !FLogoutTimer->isHidden(); }
+
+void CQZMainMenue::ShowMenue() {
+  if (FOffen) return;
+  RefreshMenueListe(false);
+  FOffen = true;
+  FFokusVorher = QApplication::focusWidget();
+  setGeometry(parentWidget()->rect());
+  FSchublade->setGeometry(ZielRect(false));
+  setVisible(true);
+  raise();
+  FAnimation->stop();
+  FAnimation->setDuration(FDauer);
+  FAnimation->setStartValue(ZielRect(false));
+  FAnimation->setEndValue(ZielRect(true));
+  FAnimation->setEasingCurve(QEasingCurve::OutCubic);
+  FAnimation->start();
+  // The list takes the focus at once, so keys work during the slide.
+  for (int i = 0; i < FListe->count(); ++i) {
+    if (FListe->item(i)->flags() & Qt::ItemIsSelectable) {
+      FListe->setCurrentRow(i);
+      break;
+    }
+  }
+  FListe->setFocus(Qt::OtherFocusReason);
+  Log(QStringLiteral("Menü geöffnet"));
+}
+
+void CQZMainMenue::HideMenue() {
+  FLogoutTimer->setVisible(false);
+  if (!FOffen) return;
+  FOffen = false;
+  FAnimation->stop();
+  setVisible(false);
+  if (FFokusVorher && EU_Ctrl_Gueltig(FFokusVorher) && FFokusVorher->isVisible())
+    FFokusVorher->setFocus(Qt::OtherFocusReason);
+  FFokusVorher = nullptr;
+}
+
+void CQZMainMenue::ShowHideSwitch() {
+  if (FOffen)
+    HideMenue();
+  else
+    ShowMenue();
+}
+
+void CQZMainMenue::Gewaehlt(QListWidgetItem* item) {
+  if (!item || !(item->flags() & Qt::ItemIsSelectable)) return;
+  const QString wert = item->data(Qt::UserRole).toString();
+  FListe->clearSelection();
+  HideMenue();
+  Log("Gewählt: " + wert);
+  if (g_navi) g_navi(wert);
+}
+
+bool CQZMainMenue::eventFilter(QObject* watched, QEvent* ev) {
+  if (watched == parentWidget() && ev->type() == QEvent::Resize && FOffen) {
+    setGeometry(parentWidget()->rect());
+    FAnimation->stop();
+    FSchublade->setGeometry(ZielRect(true));
+  }
+  if (watched == FListe && (ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease)) {
+    auto* k = static_cast<QKeyEvent*>(ev);
+    switch (k->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+        if (ev->type() == QEvent::KeyPress) Gewaehlt(FListe->currentItem());
+        return true;
+      case Qt::Key_Escape:
+      case Qt::Key_F4:
+        if (ev->type() == QEvent::KeyRelease && !k->isAutoRepeat()) HideMenue();
+        return true;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        return true;  // the focus stays in the drawer
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, ev);
+}
+
+void CQZMainMenue::mousePressEvent(QMouseEvent* ev) {
+  // A click beside the drawer closes it.
+  ev->accept();
+  HideMenue();
+}
