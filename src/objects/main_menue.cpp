@@ -258,6 +258,7 @@ bool CQZMainMenue::LogoutSichtbar() const { return !FLogoutTimer->isHidden(); }
 
 void CQZMainMenue::ShowMenue() {
   if (FOffen) return;
+  FGedrueckt = false;
   RefreshMenueListe(false);
   FOffen = true;
   FFokusVorher = QApplication::focusWidget();
@@ -321,7 +322,13 @@ bool CQZMainMenue::eventFilter(QObject* watched, QEvent* ev) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
       case Qt::Key_Space:
-        if (ev->type() == QEvent::KeyPress) Gewaehlt(FListe->currentItem());
+        // Chosen on release, so the release cannot reach the control that
+        // gets the focus back.
+        if (ev->type() == QEvent::KeyPress && !k->isAutoRepeat()) FGedrueckt = true;
+        if (ev->type() == QEvent::KeyRelease && !k->isAutoRepeat() && FGedrueckt) {
+          FGedrueckt = false;
+          Gewaehlt(FListe->currentItem());
+        }
         return true;
       case Qt::Key_Escape:
       case Qt::Key_F4:

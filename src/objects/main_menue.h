@@ -71,6 +71,7 @@ class CQZMainMenue : public QWidget {
   qint64 FLastChange = -1;
   QString FDaten;
   bool FOffen = false;
+  bool FGedrueckt = false;
   int FDauer = 200;
 };
 

@@ -79,7 +79,13 @@ class CQZBoxTastenFilter : public QObject {
     CQZBox* box = _QZBox_GetActive();
     auto* ziel = qobject_cast<QWidget*>(watched);
     if (!box) {
-      gedrueckt_.clear();
+      // The release of a key that answered a box is not for the control
+      // that has the focus again.
+      if (ev->type() == QEvent::KeyRelease && !gedrueckt_.empty()) {
+        auto* k = static_cast<QKeyEvent*>(ev);
+        if (!k->isAutoRepeat() && gedrueckt_.erase(k->key()) > 0) return true;
+      }
+      if (ev->type() == QEvent::KeyPress) gedrueckt_.clear();
       CQZStatusBox* s = CQZStatusBox::Instanz();
       return s && ziel && ziel->window() == s->window() && s->Taste(static_cast<QKeyEvent*>(ev));
     }
