@@ -139,6 +139,7 @@ void CDemoApp::ServeSession(CChannel& ch) {
       s->secure_id = RandomHex(16);
       s->user = options_.user;
       s->connection = ch.Shared();
+      s->screens.log = [this, id = s->id](const std::string& t) { Log("session " + id + ": " + t); };
       {
         std::lock_guard<std::mutex> g(lock_);
         const long long now = NowMs();

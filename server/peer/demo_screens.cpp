@@ -1,5 +1,7 @@
 #include "peer/demo_screens.h"
 
+#include "peer/demo_fragen.h"
+
 #include "peer/demo_app.h"
 #include "peer/wire.h"
 
@@ -214,8 +216,9 @@ bool ShowStartWindow(CExchange& x, CDemoSession& s) {
                Latin1("Seine Antwort ändert die Anzeige: Texte, Farben, Fenster.") + kZeile +
                Latin1("Ein Klick auf das Bild oder die Gruppe \"Status\" wird ebenfalls gemeldet."),
            "", "MAXZEILEN=3"));
+  for (Def& d : DemoFragenObjekte(w)) defs.push_back(std::move(d));
   if (!CreateObjects(x, defs)) return false;
-  return ShowWindow(x, w);
+  return ShowWindow(x, w) && DemoHauptmenue(x);
 }
 
 CDemoEvent ParseDemoEvent(const std::string& event) {
@@ -250,6 +253,7 @@ bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event) {
   if (e.fenster == kZweitesFenster && (e.objekt == "btn_zurueck" || e.taste == "*NAVI:BACK"))
     return ShowWindow(x, kStartFenster);
   if (e.fenster != kStartFenster) return true;
+  if (bool ok = true; DemoFragenEvent(x, s, e, ok)) return ok;
   if (e.objekt == "btn_aendern") {
     ++s.screens.klicks;
     const auto& farbe = kFarben[static_cast<std::size_t>(s.screens.klicks - 1) % kFarben.size()];

@@ -10,6 +10,7 @@
 // back navigation return to the start window.
 #include "peer/channel.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ struct CDemoScreenState {
   int klicks = 0;               // presses of the change button
   bool schalter = false;        // the switch
   bool zweites_erstellt = false;
+  std::function<void(const std::string&)> log;  // the server's log, if any
 };
 
 bool ShowStartWindow(CExchange& x, CDemoSession& s);

@@ -160,7 +160,12 @@ CQZBox::CQZBox(QWidget* parent, bool overlayed)
   TastenFilterInstallieren();
   setVisible(false);
   setFocusPolicy(Qt::NoFocus);
-  if (FOverlayed) QZ_SetStyleName(QStringLiteral("Box_Overlayed"));
+  // The dimming layer is a part of its own: its opacity must not fade the frame.
+  if (FOverlayed) {
+    FOverlay = new CQZCtrl_Base(this);
+    FOverlay->QZ_SetStyleName(QStringLiteral("Box_Overlayed"));
+    FOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
 
   FBoxRahmen = new CQZCtrl_Base(this);
   FBoxRahmen->QZ_SetStyleName(QStringLiteral("Box"));
@@ -192,6 +197,7 @@ void CQZBox::QZ_TeileBenennen() {
   const QString n = objectName();
   if (!FBoxRahmen) return;
   FBoxRahmen->setObjectName(n + "_rahmen");
+  if (FOverlay) FOverlay->setObjectName(n + "_overlay");
   FTitelLabel->setObjectName(n + "_titel");
   FTitelIcon->setObjectName(n + "_TitelIcon");
   FBoxInhalt->setObjectName(n + "_inh");
@@ -261,12 +267,12 @@ float CQZBox::FooterButtonBreite(float breite, int n) const {
   return std::min(150.0f, breite / n - (n * 10 - 10));
 }
 
-void CQZBox::paintEvent(QPaintEvent* ev) {
-  if (FOverlayed) {
-    CQZCtrl_Base::paintEvent(ev);
-    return;
-  }
+float CQZBox::QZ_DoResize() {
+  if (FBoxIsShown && !FImLayout) BoxLayout();
+  return height();
 }
+
+void CQZBox::paintEvent(QPaintEvent* /*ev*/) {}
 
 void CQZBox::mousePressEvent(QMouseEvent* ev) {
   // The overlay catches every click outside the frame.
@@ -280,7 +286,12 @@ bool CQZBox::eventFilter(QObject* watched, QEvent* ev) {
 
 void CQZBox::BoxLayout() {
   QWidget* p = parentWidget();
-  if (!p || FBoxDeleting) return;
+  if (!p || FBoxDeleting || FImLayout) return;
+  FImLayout = true;
+  struct Ende {
+    bool& f;
+    ~Ende() { f = false; }
+  } ende{FImLayout};
   const QRect pr = p->rect();
   constexpr float kRand = 10;  // frame padding
   float breite = std::min(650.0f, float(pr.width()) - 10);
@@ -366,6 +377,8 @@ void CQZBox::BoxLayout() {
   const QRect rahmen(pos.toPoint(), QSize(int(breite), int(y)));
   if (FOverlayed) {
     setGeometry(pr);
+    FOverlay->setGeometry(QRect(QPoint(0, 0), pr.size()));
+    FOverlay->lower();
     FBoxRahmen->setGeometry(rahmen);
   } else {
     setGeometry(rahmen);

@@ -93,6 +93,9 @@ class CQZBox : public CQZCtrl_Base {
   // After every layout (title row at its place: FTitelOben).
   virtual void NachLayout() {}
   void QZ_TeileBenennen() override;
+  // The box lays its parts out itself (BoxLayout), also when the toolkit's
+  // planner asks after a part changed.
+  float QZ_DoResize() override;
   void paintEvent(QPaintEvent* ev) override;
   bool eventFilter(QObject* watched, QEvent* ev) override;
   void mousePressEvent(QMouseEvent* ev) override;
@@ -106,11 +109,13 @@ class CQZBox : public CQZCtrl_Base {
   bool FBoxRestoreLastFocus = true;
   int FTimeout = 0;
   int FTimeout_LastCheck = -1;
+  bool FImLayout = false;
   float FTitelEinzug = 0;  // room left of the title when it has no picture
   float FTitelOben = 0;
   CQZIcon* FTitelIcon = nullptr;
   CQZText* FTitelLabel = nullptr;
   CQZText* FTimeoutLabel = nullptr;
+  CQZCtrl_Base* FOverlay = nullptr;
   CQZCtrl_Base* FBoxRahmen = nullptr;
   CQZCtrl_Base* FBoxInhalt = nullptr;
   CQZCtrl_Base* FFooterLayout = nullptr;

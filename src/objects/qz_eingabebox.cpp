@@ -51,15 +51,17 @@ void CQZEingabeBox::Uebernehmen() {
 float CQZEingabeBox::FooterButtonBreite(float breite, int /*n*/) const { return std::min(150.0f, breite * 0.5f - 10); }
 
 float CQZEingabeBox::ResizeInhalt(float breite, float /*max_hoehe*/) {
-  float y = 0;
+  constexpr float kRand = 8;
+  const float b = std::max(1.0f, breite - 2 * kRand);
+  float y = kRand;
   if (!FLabel->isHidden()) {
-    y = FLabel->QZ_Resize(breite, 0);
-    FLabel->move(0, 0);
+    y += FLabel->QZ_Resize(b, 0);
+    FLabel->move(int(kRand), int(kRand));
     y += 10;
   }
   const int eh = std::max(28, FEdit->sizeHint().height());
-  FEdit->setGeometry(0, int(y), int(breite), eh);
-  return y + eh;
+  FEdit->setGeometry(int(kRand), int(y), int(b), eh);
+  return y + eh + kRand;
 }
 
 void CQZEingabeBox::BoxOnKeyUp(int& key, QString& zeichen, Qt::KeyboardModifiers /*mods*/) {

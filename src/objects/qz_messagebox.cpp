@@ -68,11 +68,12 @@ CQZButton* CQZMessageBox::SlotButton(int slot) const { return slot >= 1 && slot 
 
 float CQZMessageBox::ResizeInhalt(float breite, float max_hoehe) {
   // As many lines as fit; a longer text scrolls inside the field.
-  const int zeilen = std::max(1, static_cast<int>(max_hoehe / 22));
+  constexpr float kRand = 8;
+  const int zeilen = std::max(1, static_cast<int>((max_hoehe - 2 * kRand) / 22));
   FMessageObj->QZ_Text()->SetZeilenBegrenzung(zeilen);
-  const float h = FMessageObj->QZ_Resize(breite, 0);
-  FMessageObj->move(0, 0);
-  return std::min(h, max_hoehe);
+  const float h = FMessageObj->QZ_Resize(std::max(1.0f, breite - 2 * kRand), 0);
+  FMessageObj->move(int(kRand), int(kRand));
+  return std::min(h + 2 * kRand, max_hoehe);
 }
 
 bool CQZMessageBox::Antworte(const QString& kennung) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+// Height of the navigation bar above the demo's window (title and button row).
+constexpr int kNaviHoehe = 48;
+}  // namespace
+
 // A person's path through a real X window: the demo's start window comes up,
 // a mouse click on its first button and the Return key on the focused button
 // each reach the server as that button's event.
@@ -23,9 +28,10 @@ TEST(AppXvfb, ClickAndKeyOnTheDemoWindowReachTheServer) {
 
   // The start window's first button ("Text und Farbe ändern"): the window
   // has no frame under a bare X server, so window and screen pixels agree.
+  // The navigation bar above the window moves it down by its height.
   const QRegularExpression klick("event START_btn_aendern");
   for (int versuch = 0; versuch < 3 && run.ServerLog().count(klick) == 0; ++versuch) {
-    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "225", "421", "click", "1"}));
+    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "225", QString::number(421 + kNaviHoehe), "click", "1"}));
     run.WaitServerLog(klick, 5000);
   }
   const int nach_klick = run.ServerLog().count(klick);
@@ -58,7 +64,7 @@ TEST(AppXvfb, APersonPicksAPaymentByKeysAndTheServerGetsTheKey) {
   // The search box of the payment choice (window and screen pixels agree).
   const QRegularExpression suche(R"(event \*\*ACSEARCH\*\*\\x02START_zahlart\\x03rech\\x02)");
   for (int versuch = 0; versuch < 3 && run.ServerLog().count(suche) == 0; ++versuch) {
-    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "201", "519", "click", "1"}));
+    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "201", QString::number(519 + kNaviHoehe), "click", "1"}));
     ASSERT_TRUE(x.Xdotool({"key", "--window", fenster, "ctrl+a", "BackSpace"}));
     ASSERT_TRUE(x.Xdotool({"type", "--window", fenster, "--delay", "60", "rech"}));
     run.WaitServerLog(suche, 5000);
@@ -71,4 +77,34 @@ TEST(AppXvfb, APersonPicksAPaymentByKeysAndTheServerGetsTheKey) {
   const QString zeile = run.WaitServerLog(gewaehlt, 20000);
   ASSERT_FALSE(zeile.isEmpty()) << run.ServerLog().toStdString();
   EXPECT_EQ(gewaehlt.match(zeile).captured(1), "rech") << run.ServerLog().toStdString();
+}
+
+// A question box in a real X window: F2 makes the demo server ask yes or no,
+// the person answers with the letter key, and the answer reaches the server.
+TEST(AppXvfb, AQuestionIsAnsweredWithAKey) {
+  CXvfbDisplay x;
+  QString fehler;
+  if (!x.Start(&fehler)) GTEST_SKIP() << fehler.toStdString();
+  CDemoRun run;
+  ASSERT_TRUE(run.StartServer(&fehler)) << fehler.toStdString();
+  ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
+  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
+      << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
+  QString fenster;
+  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster));
+  fenster = fenster.section('\n', 0, 0);
+
+  const QRegularExpression frage("FTASTE:F2@");
+  for (int versuch = 0; versuch < 3 && run.ServerLog().count(frage) == 0; ++versuch) {
+    ASSERT_TRUE(x.Xdotool({"key", "--window", fenster, "F2"}));
+    run.WaitServerLog(frage, 5000);
+  }
+  ASSERT_GE(run.ServerLog().count(frage), 1) << run.ServerLog().toStdString();
+  // The server asks back; "j" answers yes once the box is up.
+  const QRegularExpression ja("question answered YES");
+  for (int versuch = 0; versuch < 20 && run.ServerLog().count(ja) == 0; ++versuch) {
+    ASSERT_TRUE(x.Xdotool({"key", "--window", fenster, "j"}));
+    run.WaitServerLog(ja, 500);
+  }
+  EXPECT_GE(run.ServerLog().count(ja), 1) << run.ServerLog().toStdString();
 }

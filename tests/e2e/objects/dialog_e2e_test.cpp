@@ -9,6 +9,7 @@
 #include "objects/obj_ctrl.h"
 #include "objects/qz_box.h"
 #include "objects/qz_statusbox.h"
+#include "peer/demo_screens.h"
 #include "peer/scenario.h"
 #include "peer/server.h"
 #include "peer/wire.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPropertyAnimation>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,10 +81,15 @@ class DialogE2E : public ::testing::Test {
         .Expect("^INIT" + F + "vindra_app" + F + "$")
         .Call("SET_SETTINGS", "QZ_SESSION_ID" + I + id + I, "^OK$")
         .Call("SET_SETTINGS", "LOGIN" + I + "tester" + I, "^OK$")
-        .Call("FENSTER_ERSTELLEN", "W" + I + "Fragen" + I + "NOCLOSE" + I, "^OK$")
+        .Call("FENSTER_ERSTELLEN", "W" + I + "Auftrag" + I + "NOCLOSE" + I, "^OK$")
         .Call("FENSTER_OBJEKTE_ERSTELLEN",
-              vsrv::JoinList({vsrv::JoinList({"W", "BUTTON", "btn", "ip_32_ok", "Los", "TAB", "", "", "", "", "Tipp"},
-                                             vsrv::kInfo)}), "^OK$")
+              vsrv::JoinList({vsrv::JoinList({"W", "TITEL", "titel", "Auftrag 4711", "", "", "", "", ""}, vsrv::kInfo),
+                              vsrv::JoinList({"W", "TEXT", "info", vsrv::Latin1("Lieferung an Musterweg 12, 12345 Beispielstadt"),
+                                              "", "", "", "", ""},
+                                             vsrv::kInfo),
+                              vsrv::JoinList({"W", "BUTTON", "btn", "ip_32_ok", "Los", "TAB", "", "", "", "", "Tipp"},
+                                             vsrv::kInfo)}),
+              "^OK$")
         .Call("FENSTER_ANZEIGEN", "W" + I, "^OK$")
         .EndExchange()
         .AutoAnswer("^\\*" + F, vsrv::EndExchange());
@@ -125,6 +132,14 @@ class DialogE2E : public ::testing::Test {
     return b;
   }
 
+  // With VINDRA_SCREENSHOTS set to a folder, the form as it is now.
+  void Bildschirmfoto(const QString& name) {
+    const QString ordner = qEnvironmentVariable("VINDRA_SCREENSHOTS");
+    if (ordner.isEmpty()) return;
+    WaitUntil([] { return false; }, 300);
+    form->grab().save(ordner + "/" + name);
+  }
+
   bool ServerHat(const std::string& teil, int verbindung = 0) {
     for (const std::string& m : s.ReceivedMessages(verbindung))
       if (m.find(teil) != std::string::npos) return true;
@@ -144,7 +159,7 @@ TEST_F(DialogE2E, KeysAndMenuEntriesReachTheServerAndABoxIsAnsweredByKey) {
   Sitzung("D1");
   // F5 with nothing focused: the window's event; the server asks back.
   s.Expect("^OC" + F + "FENSTER:W:\\*FTASTE:F5@" + F)
-      .Call("MELDUNG", "Frage" + I + "Weiter?" + I + "YESNO" + I + "2" + I + "?" + I, "^YES$")
+      .Call("MELDUNG", "Frage" + I + vsrv::Latin1("Soll der Auftrag 4711 jetzt gebucht werden?") + I + "YESNO" + I + "2" + I + "?" + I, "^YES$")
       .Call("HAUPTMENUE", "FAV_VERT_PUNKTE" + I + "X\x9c" "Eintrag X\x9b" + I, "^OK$")
       .Call("HAUPTMENUE", "UNBEKANNT" + I + "egal" + I, "^!FEHLER_NO_RESULT!$")
       .EndExchange()
@@ -158,6 +173,7 @@ TEST_F(DialogE2E, KeysAndMenuEntriesReachTheServerAndABoxIsAnsweredByKey) {
   CQZBox* box = Box();
   ASSERT_NE(box, nullptr) << s.Trace();
   EXPECT_EQ(box->Titel(), "Frage");
+  Bildschirmfoto("box.png");
   Taste(Qt::Key_J, "j");
   ASSERT_TRUE(WaitUntil([&] { return _QZBox_GetActive() == nullptr; }, 10000));
 
@@ -176,6 +192,8 @@ TEST_F(DialogE2E, KeysAndMenuEntriesReachTheServerAndABoxIsAnsweredByKey) {
   QStringList schluessel;
   for (int i = 0; i < liste->count(); ++i) schluessel << liste->item(i)->data(Qt::UserRole).toString();
   EXPECT_EQ(schluessel, QStringList({"*AC_HEADER*", "LOGOUT", "VERTEILER", "CONFIG", "X"}));
+  if (menue->Animation()) WaitUntil([&] { return menue->Animation()->state() != QAbstractAnimation::Running; }, 2000);
+  Bildschirmfoto("menu.png");
   EXPECT_EQ(QApplication::focusWidget(), liste);
   for (int i = 0; i < 3; ++i) Taste(Qt::Key_Down);
   ASSERT_EQ(liste->currentItem()->data(Qt::UserRole).toString(), "X");

@@ -3,6 +3,8 @@
 #include "base/texts.h"
 #include "diag/debug.h"
 #include "objects/qz_box.h"
+#include "shell/debug_panel.h"
+#include "toolkit/ctrl_text.h"
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
 #include "wait_until.h"
@@ -10,6 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -250,6 +255,89 @@ TEST_F(MainFormTest, StartScreenRendersLogoAndStatus) {
     for (int x = 0; x < shot.width(); x += 4)
       if (QColor(shot.pixel(x, y)).saturation() > 120) ++farbig;
   EXPECT_GT(farbig, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, ABurstOfSizeChangesGivesOneLayout) {
+  TMain& main = Start();
+  WaitUntil([] { return false; }, 400);  // anything from the start is done
+  const int vorher = main.GoForResizeAnzahl();
+  for (int i = 0; i < 10; ++i) {
+    main.resize(700 + 10 * i, 500 + 5 * i);
+    WaitUntil([] { return false; }, 20);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return main.GoForResizeAnzahl() > vorher; }, 3000));
+  WaitUntil([] { return false; }, 600);
+  EXPECT_EQ(main.GoForResizeAnzahl(), vorher + 1);
+}
+
+TEST_F(MainFormTest, DebugPanelKeepsAtMost250LinesAndStepsItsHeight) {
+  TMain& main = Start();
+  CQZDebugPanel* panel = main.DebugPanel();
+  ASSERT_NE(panel, nullptr);
+  for (int i = 1; i <= 250; ++i) panel->LogZeile("Zeile " + QString::number(i));
+  EXPECT_EQ(panel->Zeilen(), 250);
+  panel->LogZeile("Zeile 251");
+  EXPECT_EQ(panel->Zeilen(), 1);
+  panel->SetStufe(0);
+  panel->DebugResize(600, true);
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_TRUE(panel->Memo()->isHidden());
+  const int kopf = panel->height();
+  panel->More()->click();
+  panel->More()->click();
+  EXPECT_EQ(panel->Stufe(), 2);
+  EXPECT_EQ(panel->height(), 120);  // two tenths of 600
+  for (int i = 0; i < 9; ++i) panel->More()->click();
+  EXPECT_EQ(panel->Stufe(), 5);
+  panel->OptionenButton()->click();
+  EXPECT_EQ(panel->Stufe(), 8);
+  EXPECT_FALSE(panel->Optionen()->isHidden());
+  EXPECT_TRUE(panel->Memo()->isHidden());
+  panel->OptionenButton()->click();
+  EXPECT_EQ(panel->Stufe(), 5);
+  for (int i = 0; i < 9; ++i) panel->Less()->click();
+  EXPECT_EQ(panel->Stufe(), 0);
+  EXPECT_EQ(panel->height(), kopf);
+  panel->DebugResize(600, false);  // no debug log: no panel
+  EXPECT_TRUE(panel->isHidden());
+}
+
+TEST_F(MainFormTest, BottomInfoShowsTheEnvironmentLines) {
+  TMain& main = Start();
+  QZMain_SetTestUmgebung("T1");
+  main.BottomInfo();
+  ASSERT_NE(main.BottomInfoCtrl(), nullptr);
+  const QString text = main.BottomInfoCtrl()->QZ_Text()->Text();
+  EXPECT_TRUE(text.startsWith("Testumgebung: T1")) << text.toStdString();
+  EXPECT_TRUE(text.contains("vindra ")) << text.toStdString();
+  EXPECT_EQ(main.BottomInfoCtrl()->QZ_Frame()->FuellFarbe(), "RGB:220 020 060");
+  QZMain_SetTestUmgebung(QString());
+  main.BottomInfo();
+  EXPECT_TRUE(main.BottomInfoCtrl()->QZ_Frame()->FuellFarbe().isEmpty());
+}
+
+TEST_F(MainFormTest, EscapeWithNobodyLoggedInEndsTheProgramAndKeysWaitForTheStart) {
+  TMain& main = Start();
+  // F4 without a back button does nothing; F5 without a window sends nothing.
+  for (int key : {int(Qt::Key_F4), int(Qt::Key_F5)}) {
+    QKeyEvent d(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&main, &d);
+    QKeyEvent l(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(&main, &l);
+  }
+  EXPECT_FALSE(main.Beenden());
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  QKeyEvent d(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&main, &d);
+  QKeyEvent l(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&main, &l);
+  EXPECT_TRUE(main.Beenden());
+  EXPECT_FALSE(main.SessionRestart());
+  EXPECT_TRUE(WaitUntil([&] { return quit_requests.load() > 0; }));
 }
 
 }  // namespace
