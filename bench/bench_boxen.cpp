@@ -118,13 +118,16 @@ class FrameZaehler : public QObject {
 
 void BM_Schublade(benchmark::State& state) {
   CQZMainMenue* menue = nullptr;
-  FrameZaehler zaehler;
+  // An event filter must live on the thread of the object it watches.
+  std::unique_ptr<FrameZaehler> zaehler_haelter;
   QZTask_SyncToMain(QStringLiteral("Bench.Menue"), [&] {
+    zaehler_haelter = std::make_unique<FrameZaehler>();
     menue = new CQZMainMenue(g_form.get(), QStringLiteral("vindra"));
     QZMainMenue_SetActive(menue);
     QZMainMenue_SetButtons(true, true, true);
-    menue->Schublade()->installEventFilter(&zaehler);
+    menue->Schublade()->installEventFilter(zaehler_haelter.get());
   });
+  FrameZaehler& zaehler = *zaehler_haelter;
   for (auto _ : state) {
     QZTask_SyncToMain(QStringLiteral("Bench.Auf"), [&] {
       zaehler.marken.clear();
@@ -145,6 +148,7 @@ void BM_Schublade(benchmark::State& state) {
   QZTask_SyncToMain(QStringLiteral("Bench.MenueWeg"), [&] {
     QZMainMenue_SetActive(nullptr);
     delete menue;
+    zaehler_haelter.reset();
   });
 }
 
