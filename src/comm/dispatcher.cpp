@@ -150,6 +150,20 @@ std::shared_ptr<const RQZDispatchRueckrufe> CQZDispatcher::RueckrufeTeilen() con
   return rueckrufe_;
 }
 
+void CQZDispatcher::SetGeheimnisSucher(std::function<void(const QString&)> sucher) {
+  std::unique_lock g(lock_);
+  geheimnis_sucher_ = std::move(sucher);
+}
+
+void CQZDispatcher::GeheimnisseSuchen(const QString& nachricht) const {
+  std::function<void(const QString&)> sucher;
+  {
+    std::shared_lock g(lock_);
+    sucher = geheimnis_sucher_;
+  }
+  if (sucher) sucher(nachricht);
+}
+
 void CQZDispatcher::SetEndeWartezeit(int ms) {
   std::unique_lock g(lock_);
   ende_wartezeit_ms_ = ms;

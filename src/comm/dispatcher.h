@@ -105,6 +105,11 @@ class CQZDispatcher {
   // Pause at the end of an exchange before the status is cleared (100 ms).
   void SetEndeWartezeit(int ms);
 
+  // Looks for secrets in a server message before any log line shows it
+  // (the object controller knows its password inputs). Empty: none.
+  void SetGeheimnisSucher(std::function<void(const QString& nachricht)> sucher);
+  void GeheimnisseSuchen(const QString& nachricht) const;
+
   // One server message (without its message end). Runs the handler on the
   // calling thread. A message handed over by move is taken apart in place
   // (a big one is not copied whole on its way to the handler).
@@ -120,5 +125,6 @@ class CQZDispatcher {
   mutable std::shared_mutex lock_;
   std::map<QString, PQZFunkHandler> handler_;  // slot name (prefixes with their "_")
   std::shared_ptr<const RQZDispatchRueckrufe> rueckrufe_;
+  std::function<void(const QString&)> geheimnis_sucher_;
   int ende_wartezeit_ms_ = 100;
 };

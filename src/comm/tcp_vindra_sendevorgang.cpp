@@ -64,6 +64,7 @@ QString Kurz(const QString& text) { return text.size() > 300 ? text.left(300) + 
 // A secure id the server hands over (reconnect confirmation, TCP_RECONNECT
 // setting) is registered as a secret before the message reaches a log line.
 void GeheimnisMerken(const QString& nachricht) {
+  CQZDispatcher::Instance().GeheimnisseSuchen(nachricht);
   const QString ok = QStringLiteral("RECONNECT") + QChar(kTcpFeld) + "OK" + QChar(kTcpFeld);
   if (nachricht.startsWith(ok)) {
     QZDebug_RegisterSecret(nachricht.mid(ok.size()));

@@ -10,6 +10,7 @@
 #include "objects/obj_interfaces.h"
 #include "objects/obj_typen.h"
 #include "objects/qz_auswahlbox.h"
+#include "objects/types/typ_eingabe.h"
 #include "objects/types/typ_hilfe.h"
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
@@ -88,6 +89,7 @@ CQZObjCtrl::CQZObjCtrl(QWidget* parent, RQZObjCtrl_Rueckrufe rueckrufe)
     : FParent(parent), FRR(std::move(rueckrufe)) {
   QZJumpMark mark(kKlasse + "Create");
   g_instanz.store(this);
+  CQZDispatcher::Instance().SetGeheimnisSucher(QZEingabe_GeheimnisseSuchen);
   FQueue = std::make_unique<CQZOCQueue>();
   SetRueckrufe(FRR);
   Ctrl_CalcDimensions();
@@ -116,6 +118,7 @@ CQZObjCtrl::~CQZObjCtrl() {
   QZJumpMark mark(kKlasse + "Destroy");
   for (const QString& p : kPrefixe) CQZDispatcher::Instance().Entferne(p);
   QZAuswahlBox_Abmelden();
+  CQZDispatcher::Instance().SetGeheimnisSucher(nullptr);
   QZDiag_SetAbsturzInfo(QStringLiteral("CQZObjCtrl"), nullptr);
   FQueue.reset();  // ends the event tasks first
   for (auto it = FWindow_Liste.rbegin(); it != FWindow_Liste.rend(); ++it) delete *it;

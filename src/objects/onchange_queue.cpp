@@ -1,5 +1,9 @@
 #include "objects/onchange_queue.h"
 
+#include "objects/obj_interfaces.h"
+#include "toolkit/ctrl_base.h"
+#include "toolkit/ui_utils.h"
+
 #include "diag/debug.h"
 #include "diag/sprache.h"
 #include "runtime/main_callbacks.h"
@@ -34,7 +38,12 @@ bool IstInnerhalb(const QObject* ctrl, const QObject* fenster) {
 // repeated click does not pile up further events.
 void FokusWeg() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+  QWidget* w = QApplication::focusWidget();
+  if (!w) return;
+  // A person typing into an input keeps the focus: what is typed while an
+  // exchange is in flight must not go nowhere.
+  if (dynamic_cast<IQZObj_Tippen*>(EU_Ctrl_QZCtrl(w))) return;
+  w->clearFocus();
 }
 
 void ZeigeVerarbeitung() {

@@ -101,6 +101,7 @@ class TMain : public QMainWindow {
   void DebugOptionsUpdate(const CQZDebug_Option& opt);
   // The one-line information bar at the bottom.
   void BottomInfo();
+  CQZDebug* Debug() const { return debug_.get(); }
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -319,6 +319,10 @@ bool CQZEingabe::QZ_Uebernehmen() {
 
 void CQZEingabe::QZ_SendValueChanged() {
   FAbgelehnt = !QZ_Uebernehmen();
+  QZDebug_Log(QStringLiteral("EI_NR_CHECK"), QStringLiteral("CQZEingabe.QZ_SendValueChanged"),
+              objectName() + (FAbgelehnt ? QStringLiteral(" abgelehnt") : QStringLiteral(" übernommen")) +
+                  QStringLiteral(" geändert:") + (FWertGeaendert ? u'J' : u'N') + QStringLiteral(" erzwungen:") +
+                  (FSendForce ? u'J' : u'N'));
   if (FAbgelehnt) {
     EU_Ctrl_Focus_Task(QStringLiteral("CQZEingabe..QZ_SendValueChanged|Refocus"), FInputObj);
     return;

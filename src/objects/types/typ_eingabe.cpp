@@ -4,14 +4,27 @@
 #include "objects/types/typ_eingabe.h"
 
 #include "base/options.h"
+#include "base/text_utils.h"
 #include "diag/debug.h"
 #include "objects/obj_ctrl.h"
 #include "objects/types/typ_familien.h"
 #include "objects/types/typ_hilfe.h"
 
+#include <QSet>
+
+#include <mutex>
+
 namespace {
 
 constexpr QChar kZm(0x008A);
+const QString kPwTyp = QStringLiteral("EINGABE_PW");
+
+// Full names of the password inputs that exist.
+std::mutex g_pw_lock;
+QSet<QString>& PasswortNamen() {
+  static auto* namen = new QSet<QString>;  // read by tasks until the process ends
+  return *namen;
+}
 
 // Items: 3 value, 4 format, 5 maximum length; 6 prompt, 8 text colour,
 // 9 fill colour, 11 options only when the definition has more than 6 items;
@@ -56,6 +69,11 @@ void Erstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
   if (d.hat_tooltip) e->QZ_Tooltip()->SetText(d.tooltip);
   e->setProperty("TabOrder", ++fenster->TabOrder);
   fenster->QZ_AddChild(e);
+  if (e->QZ_Format().Typ() == TQZEingabeFormatType::teef_password) {
+    std::lock_guard l(g_pw_lock);
+    PasswortNamen().insert(e->objectName());
+    e->setProperty("qz_pw_name", e->objectName());
+  }
 }
 
 }  // namespace
@@ -72,7 +90,39 @@ QZ_Eingabe::QZ_Eingabe(QWidget* parent) : CQZEingabe(parent) {
   SetOnQueryClicked([this](CQZEingabe*) { QueryGeklickt(); });
 }
 
-QZ_Eingabe::~QZ_Eingabe() = default;
+QZ_Eingabe::~QZ_Eingabe() {
+  const QString pw = property("qz_pw_name").toString();
+  if (pw.isEmpty()) return;
+  std::lock_guard l(g_pw_lock);
+  PasswortNamen().remove(pw);
+}
+
+void QZEingabe_GeheimnisseSuchen(const QString& nachricht) {
+  // A definition: the separator after the type ends the object name, the
+  // next one the value.
+  for (qsizetype p = nachricht.indexOf(kPwTyp); p >= 0; p = nachricht.indexOf(kPwTyp, p + 1)) {
+    const qsizetype nach = p + kPwTyp.size();
+    if (nach >= nachricht.size() || nachricht[nach].unicode() >= 0x20) continue;
+    const QChar trenner = nachricht[nach];
+    const qsizetype name_ende = nachricht.indexOf(trenner, nach + 1);
+    if (name_ende < 0) break;
+    qsizetype wert_ende = nachricht.indexOf(trenner, name_ende + 1);
+    if (wert_ende < 0) wert_ende = nachricht.size();
+    QZDebug_RegisterSecret(nachricht.mid(name_ende + 1, wert_ende - name_ende - 1));
+  }
+  static const QString kAendern = QStringLiteral("OBJEKT_AENDERN");
+  if (!nachricht.contains(kAendern)) return;
+  const QStringList felder = ListeAufteilen(nachricht);
+  if (felder.size() < 3 || felder[1] != kAendern) return;
+  const QStringList args = ListeAufteilen(felder[2]);
+  if (args.size() < 3) return;
+  {
+    std::lock_guard l(g_pw_lock);
+    if (!PasswortNamen().contains(args[0] + u'_' + args[1])) return;
+  }
+  for (const QString& item : ListeAufteilen(args[2]))
+    if (item.startsWith(QStringLiteral("INHALT\x05"))) QZDebug_RegisterSecret(item.mid(7));
+}
 
 void QZ_Eingabe::QZ_OnEnter(QObject* sender) {
   CQZEingabe::QZ_OnEnter(sender);
@@ -82,8 +132,14 @@ void QZ_Eingabe::QZ_OnEnter(QObject* sender) {
 
 void QZ_Eingabe::WertGeaendert() {
   if (!FensterGueltig()) return;
+  QZDebug_Log(QStringLiteral("OC"), QStringLiteral("QZ_Eingabe.OnValueChanged"),
+              QStringLiteral("QZ_EINGABE(") + objectName() + QStringLiteral(") *Wert*"));
   // A value the queue could not take goes with the next commit.
-  if (!QZObj_OCSenden(this, objectName() + u'\x02' + QZ_Value() + u'\x02')) QZ_SendeErzwingen();
+  if (!QZObj_OCSenden(this, objectName() + u'\x02' + QZ_Value() + u'\x02')) {
+    QZDebug_Log(QStringLiteral("OC"), QStringLiteral("QZ_Eingabe.OnValueChanged"),
+                QStringLiteral("QZ_EINGABE(") + objectName() + QStringLiteral(") nicht angenommen, geht mit dem nächsten Übernehmen"));
+    QZ_SendeErzwingen();
+  }
 }
 
 void QZ_Eingabe::QueryGeklickt() {

@@ -22,3 +22,9 @@ class QZ_Eingabe : public CQZEingabe, public QZ_Objekt, public IQZObj_Inhalt, pu
   void WertGeaendert();
   void QueryGeklickt();
 };
+
+// Registers the values of password inputs found in a server message as
+// secrets, so that the message's log line does not show them: the value of an
+// EINGABE_PW definition, and an INHALT change of a known password input.
+// Any thread.
+void QZEingabe_GeheimnisseSuchen(const QString& nachricht);

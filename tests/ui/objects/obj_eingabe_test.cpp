@@ -300,6 +300,21 @@ TEST_F(EingabeObjTest, ServerChangesAndQueries) {
   KeineWeiteren(0);
 }
 
+TEST_F(EingabeObjTest, PasswordTypedAndCommitted) {
+  Def({"F1", "EINGABE_PW", "pw", "Vorbelegt-7", "", "0"});
+  Def({"F1", "EINGABE", "x", "", "", "0"});
+  Anzeigen();
+  QZ_Eingabe* pw = E("pw");
+  Fokus(pw);
+  pw->Edit()->selectAll();
+  Tippen(pw->Edit(), "Sesam");
+  Taste(pw->Edit(), Qt::Key_Minus, "-");
+  Tippen(pw->Edit(), "42");
+  EXPECT_EQ(pw->QZ_Anzeige(), "Sesam-42");
+  Fokus(E("x"));
+  EXPECT_EQ(WarteAuf(1).back(), OC("F1_pw\x02Sesam-42\x02"));
+}
+
 TEST_F(EingabeObjTest, UserTypingFollowsTheFieldsText) {
   Def({"F1", "EINGABE", "name", "", "", "0"});
   Anzeigen();
