@@ -75,7 +75,7 @@ bool CDemoApp::OpenSession(CExchange& x, CDemoSession& s) {
 }
 
 bool CDemoApp::OnChange(CExchange& x, CDemoSession& s, const std::string& event) {
-  Log("session " + s.id + ": event " + Printable(event, 200));
+  Log("session " + s.id + ": event " + Printable(OrderEventLogText(event), 200));
   return HandleDemoEvent(x, s, event);
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 
 namespace vsrv {
 
@@ -217,8 +218,15 @@ bool ShowStartWindow(CExchange& x, CDemoSession& s) {
                Latin1("Ein Klick auf das Bild oder die Gruppe \"Status\" wird ebenfalls gemeldet."),
            "", "MAXZEILEN=3"));
   for (Def& d : DemoFragenObjekte(w)) defs.push_back(std::move(d));
+  // Last, so that nothing above it moves.
+  defs.push_back({w, "GRUPPE"});
+  defs.push_back(Button(w, "btn_bestellung", "ip_32_search", Latin1("Bestellformular"),
+                        Latin1("Eingaben: Maske, Zahlen, Datum, Notiz, Kennwort")));
   if (!CreateObjects(x, defs)) return false;
-  return ShowWindow(x, w) && DemoHauptmenue(x);
+  if (!ShowWindow(x, w) || !DemoHauptmenue(x)) return false;
+  const char* erstes = std::getenv("VINDRA_DEMO_FENSTER");
+  if (erstes && std::string(erstes) == kBestellFenster) return ShowOrderWindow(x, s);
+  return true;
 }
 
 CDemoEvent ParseDemoEvent(const std::string& event) {
@@ -235,7 +243,7 @@ CDemoEvent ParseDemoEvent(const std::string& event) {
   if (event.empty() || event.back() != kFeld) return e;
   const std::vector<std::string> teile = SplitList(event);
   if (teile.empty()) return e;
-  for (const char* fenster : {kStartFenster, kZweitesFenster}) {
+  for (const char* fenster : {kStartFenster, kZweitesFenster, kBestellFenster}) {
     const std::string praefix = std::string(fenster) + "_";
     if (teile[0].size() <= praefix.size() || teile[0].compare(0, praefix.size(), praefix) != 0) continue;
     e.fenster = fenster;
@@ -252,8 +260,10 @@ bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event) {
   const CDemoEvent e = ParseDemoEvent(event);
   if (e.fenster == kZweitesFenster && (e.objekt == "btn_zurueck" || e.taste == "*NAVI:BACK"))
     return ShowWindow(x, kStartFenster);
+  if (e.fenster == kBestellFenster) return HandleOrderEvent(x, s, e);
   if (e.fenster != kStartFenster) return true;
   if (bool ok = true; DemoFragenEvent(x, s, e, ok)) return ok;
+  if (e.objekt == "btn_bestellung") return ShowOrderWindow(x, s);
   if (e.objekt == "btn_aendern") {
     ++s.screens.klicks;
     const auto& farbe = kFarben[static_cast<std::size_t>(s.screens.klicks - 1) % kFarben.size()];

@@ -9,6 +9,7 @@
 // the button's badge; "Weiter" opens the second window, whose button and
 // back navigation return to the start window.
 #include "peer/channel.h"
+#include "peer/demo_bestellung.h"
 
 #include <functional>
 #include <string>
@@ -29,8 +30,11 @@ struct CDemoScreenState {
   bool schalter = false;        // the switch
   bool zweites_erstellt = false;
   std::function<void(const std::string&)> log;  // the server's log, if any
+  CDemoBestellung bestellung;   // the order form
 };
 
+// With VINDRA_DEMO_FENSTER=BESTELLUNG in the server's environment the
+// order form follows at once (screenshots, tests).
 bool ShowStartWindow(CExchange& x, CDemoSession& s);
 
 // Reacts to one user action (the data of an "OC" message, as the client

@@ -86,6 +86,11 @@ void QZObjTypen_Eingabe_Registrieren(CQZObjTypen& t) {
 // ------------------------------------------------------------------ class
 
 QZ_Eingabe::QZ_Eingabe(QWidget* parent) : CQZEingabe(parent) {
+  FNachsenden.setInterval(100);
+  connect(&FNachsenden, &QTimer::timeout, this, [this] {
+    // A window that stays away (another one shown) gives up after 30 s.
+    if (!FensterGueltig() || WertSenden() || ++FNachsendeVersuche > 300) FNachsenden.stop();
+  });
   SetOnValueChanged([this](CQZEingabe*) { WertGeaendert(); });
   SetOnQueryClicked([this](CQZEingabe*) { QueryGeklickt(); });
 }
@@ -130,16 +135,24 @@ void QZ_Eingabe::QZ_OnEnter(QObject* sender) {
   if (CQZObjCtrl* c = CQZObjCtrl::Instance()) c->SetInputControl(this);
 }
 
+bool QZ_Eingabe::WertSenden() {
+  return QZObj_OCSenden(this, objectName() + u'\x02' + QZ_Value() + u'\x02');
+}
+
 void QZ_Eingabe::WertGeaendert() {
   if (!FensterGueltig()) return;
   QZDebug_Log(QStringLiteral("OC"), QStringLiteral("QZ_Eingabe.OnValueChanged"),
               QStringLiteral("QZ_EINGABE(") + objectName() + QStringLiteral(") *Wert*"));
-  // A value the queue could not take goes with the next commit.
-  if (!QZObj_OCSenden(this, objectName() + u'\x02' + QZ_Value() + u'\x02')) {
-    QZDebug_Log(QStringLiteral("OC"), QStringLiteral("QZ_Eingabe.OnValueChanged"),
-                QStringLiteral("QZ_EINGABE(") + objectName() + QStringLiteral(") nicht angenommen, geht mit dem nächsten Übernehmen"));
-    QZ_SendeErzwingen();
+  if (WertSenden()) {
+    FNachsenden.stop();
+    return;
   }
+  // The queue takes no more events of this round: the value goes as soon as
+  // it takes one again, so that nothing typed is lost.
+  QZDebug_Log(QStringLiteral("OC"), QStringLiteral("QZ_Eingabe.OnValueChanged"),
+              QStringLiteral("QZ_EINGABE(") + objectName() + QStringLiteral(") wartet auf die Warteschlange"));
+  FNachsendeVersuche = 0;
+  FNachsenden.start();
 }
 
 void QZ_Eingabe::QueryGeklickt() {

@@ -6,6 +6,8 @@
 #include "objects/obj_typen.h"
 #include "toolkit/ctrl_eingabe.h"
 
+#include <QTimer>
+
 class QZ_Eingabe : public CQZEingabe, public QZ_Objekt, public IQZObj_Inhalt, public IQZObj_Tippen {
   Q_OBJECT
  public:
@@ -21,6 +23,13 @@ class QZ_Eingabe : public CQZEingabe, public QZ_Objekt, public IQZObj_Inhalt, pu
   // The events (also the tests'): the value after a commit, the query button.
   void WertGeaendert();
   void QueryGeklickt();
+  // A value the queue refused (too many events at once) waiting to go.
+  bool WertWartet() const { return FNachsenden.isActive(); }
+
+ private:
+  bool WertSenden();
+  QTimer FNachsenden;
+  int FNachsendeVersuche = 0;
 };
 
 // Registers the values of password inputs found in a server message as
