@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       t.sel_len = tasten[i + 2].unicode() % 64;
       t.caret = t.sel_start;
       i += 2;
+      continue;  // only a selection; the next key brings it into range
     } else {
       CQZEingabeEditor::Zeichen(f, t, c);
     }
