@@ -78,10 +78,12 @@ RQZZugang CQZStatusBox::QZ_Zugang() const {
 void CQZStatusBox::SetStatus(const QString& text, const QString& action_text) {
   auto* ind = static_cast<CQZIndicator*>(FIndicator);
   if (!text.isEmpty()) {
-    QZBox_FokusMerken();
+    const bool aktion = !action_text.isEmpty();
+    // Only a box with something to press takes the focus: a plain status
+    // leaves it where the person is typing.
+    if (aktion) QZBox_FokusMerken();
     ind->Start();
     SetTitel(text, QString());
-    const bool aktion = !action_text.isEmpty();
     FAbbruch->SetQZ_Value(action_text);
     FAbbruch->setProperty("qz_verborgen", !aktion);
     FAbbruch->setVisible(aktion);
@@ -104,7 +106,8 @@ void CQZStatusBox::SetStatus(const QString& text, const QString& action_text) {
 void CQZStatusBox::NachLayout() { FIndicator->move(10, int(FTitelOben + 2)); }
 
 bool CQZStatusBox::Taste(QKeyEvent* ev) {
-  if (isHidden() || _QZBox_GetActive()) return false;
+  // Without a cancel button the keys go on to the control being typed into.
+  if (isHidden() || _QZBox_GetActive() || FAbbruch->isHidden()) return false;
   const int key = ev->key();
   const bool auf_abbruch = QApplication::focusWidget() == FAbbruch && !FAbbruch->isHidden();
   if (auf_abbruch && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) return false;
