@@ -2,6 +2,7 @@
 // application over TLS: a person fills it in, the server echoes the values
 // into its summary. With VINDRA_SCREENSHOT set the filled form is saved
 // there (the README's picture).
+#include "e2e_installation.h"
 #include "shell/main_form.h"
 
 #include "objects/obj_ctrl.h"
@@ -33,22 +34,12 @@ class BestellungE2E : public ::testing::Test {
     ASSERT_TRUE(xdg.isValid());
     qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
     qputenv("VINDRA_DEMO_FENSTER", "BESTELLUNG");
-    vsrv::CServerConfig config;
-    config.session_ports.assign(vsrv::kPortCount, 0);
-    config.notif_ports.clear();
-    server = std::make_unique<vsrv::CServer>(config, vsrv::CTlsIdentity::Generate());
     std::string fehler;
-    ASSERT_TRUE(server->Start(&fehler)) << fehler;
+    server = E2E_ServerStarten(&fehler);
+    ASSERT_TRUE(server) << fehler;
     app = std::make_unique<vsrv::CDemoApp>(*server, vsrv::CDemoOptions{});
     server->SetHandler([this](std::shared_ptr<vsrv::CPeerConnection> c) { app->Serve(std::move(c)); });
-    ASSERT_TRUE(QDir().mkpath(xdg.path() + "/vindra"));
-    QFile ini(xdg.path() + "/vindra/vindra.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(("[Installation]\nCertPins=" + server->Fingerprint() +
-               "\nSessionPorts=" + vsrv::PortListText(server->SessionPorts()) + "\nNotifPorts=\n")
-                  .c_str());
-    ini.close();
-    CQZInstallation::Instance().Neu_Laden();
+    ASSERT_TRUE(E2E_InstallationSchreiben(xdg.path(), *server));
     TMain::SetAppQuit([] {});
     TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
     SetUserLoggedIn(QString());

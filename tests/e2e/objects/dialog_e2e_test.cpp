@@ -2,6 +2,7 @@
 // scripted reference server over TLS. Function keys and menu entries go out
 // as window events, a question box is answered with a key, and a session
 // that a server fault ends comes back with a fresh INIT after its message.
+#include "e2e_installation.h"
 #include "shell/main_form.h"
 
 #include "objects/main_menue.h"
@@ -47,14 +48,7 @@ class DialogE2E : public ::testing::Test {
     server = std::make_unique<vsrv::CServer>(config, vsrv::CTlsIdentity::Generate());
     std::string fehler;
     ASSERT_TRUE(server->Start(&fehler)) << fehler;
-    ASSERT_TRUE(QDir().mkpath(xdg.path() + "/vindra"));
-    QFile ini(xdg.path() + "/vindra/vindra.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(("[Installation]\nCertPins=" + server->Fingerprint() +
-               "\nSessionPorts=" + vsrv::PortListText(server->SessionPorts()) + "\nNotifPorts=\n")
-                  .c_str());
-    ini.close();
-    CQZInstallation::Instance().Neu_Laden();
+    ASSERT_TRUE(E2E_InstallationSchreiben(xdg.path(), *server));
     TMain::SetAppQuit([this] { ++quit; });
     TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
     SetUserLoggedIn(QString());

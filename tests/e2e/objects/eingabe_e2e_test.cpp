@@ -3,6 +3,7 @@
 // types into them, and the server receives exactly the values, asks for
 // them and changes them; with every log category switched on, no log line
 // of the run shows a password.
+#include "e2e_installation.h"
 #include "shell/main_form.h"
 
 #include "diag/debug_ctrl.h"
@@ -55,20 +56,10 @@ class EingabeE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(xdg.isValid());
     qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
-    vsrv::CServerConfig config;
-    config.session_ports.assign(vsrv::kPortCount, 0);
-    config.notif_ports.clear();
-    server = std::make_unique<vsrv::CServer>(config, vsrv::CTlsIdentity::Generate());
     std::string fehler;
-    ASSERT_TRUE(server->Start(&fehler)) << fehler;
-    ASSERT_TRUE(QDir().mkpath(xdg.path() + "/vindra"));
-    QFile ini(xdg.path() + "/vindra/vindra.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(("[Installation]\nCertPins=" + server->Fingerprint() +
-               "\nSessionPorts=" + vsrv::PortListText(server->SessionPorts()) + "\nNotifPorts=\n")
-                  .c_str());
-    ini.close();
-    CQZInstallation::Instance().Neu_Laden();
+    server = E2E_ServerStarten(&fehler);
+    ASSERT_TRUE(server) << fehler;
+    ASSERT_TRUE(E2E_InstallationSchreiben(xdg.path(), *server));
     TMain::SetAppQuit([] {});
     TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
     SetUserLoggedIn(QString());

@@ -2,6 +2,7 @@
 // over TLS to a scripted reference server, which builds a window inside the
 // INIT exchange; clicks go out as OnChange events and the server's answers
 // change the screen.
+#include "e2e_installation.h"
 #include "shell/main_form.h"
 
 #include "objects/obj_ctrl.h"
@@ -78,22 +79,12 @@ class ObjectsE2E : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(xdg.isValid());
     qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
-    vsrv::CServerConfig config;
-    config.session_ports.assign(vsrv::kPortCount, 0);
-    config.notif_ports.clear();
-    server = std::make_unique<vsrv::CServer>(config, vsrv::CTlsIdentity::Generate());
     std::string fehler;
-    ASSERT_TRUE(server->Start(&fehler)) << fehler;
+    server = E2E_ServerStarten(&fehler);
+    ASSERT_TRUE(server) << fehler;
 
     // The installation values of this server, as the demo script writes them.
-    ASSERT_TRUE(QDir().mkpath(xdg.path() + "/vindra"));
-    QFile ini(xdg.path() + "/vindra/vindra.ini");
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(("[Installation]\nCertPins=" + server->Fingerprint() +
-               "\nSessionPorts=" + vsrv::PortListText(server->SessionPorts()) + "\nNotifPorts=\n")
-                  .c_str());
-    ini.close();
-    CQZInstallation::Instance().Neu_Laden();
+    ASSERT_TRUE(E2E_InstallationSchreiben(xdg.path(), *server));
 
     TMain::SetAppQuit([] {});
     TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
