@@ -9,6 +9,7 @@
 // The dispatcher knows no layer above comm. What it needs of the session
 // client, the ping timer and the dialog boxes it asks through callbacks;
 // a missing callback counts as "no" / does nothing.
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,15 @@ class IQZSendeVorgang {
   virtual CTCP_vindra_Send_Typ SendeTyp() const = 0;
   // Drops an open upload stream of the operation.
   virtual void stream_reset() = 0;
+  // The temporary file of a download the operation received, taken over by
+  // the caller (the operation no longer deletes it); empty when there is none.
+  virtual QString StreamDateiUebernehmen() { return QString(); }
+  // Hands an open file to the operation: its bytes go to the server after the
+  // answer "FILESTREAM". False when the operation cannot send a stream.
+  virtual bool SetUploadStream(std::unique_ptr<QIODevice> datei) {
+    (void)datei;
+    return false;
+  }
 };
 
 // A handler: the argument items (from 0; at least one, maybe empty) and the

@@ -145,6 +145,12 @@ void CTCP_vindra_SendeVorgang::stream_reset() {
   }
 }
 
+bool CTCP_vindra_SendeVorgang::SetUploadStream(std::unique_ptr<QIODevice> datei) {
+  if (!datei || !datei->isReadable()) return false;
+  SetStreamData(CTCP_vindra_FileStream_Typ::tfstUpload, std::move(datei), QString());
+  return true;
+}
+
 QString CTCP_vindra_SendeVorgang::StreamDateiUebernehmen() {
   QString d = file_stream_datei;
   file_stream_datei.clear();

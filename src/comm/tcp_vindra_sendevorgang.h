@@ -66,7 +66,8 @@ class CTCP_vindra_SendeVorgang final : public IQZSendeVorgang {
   const QString& StreamDatei() const { return file_stream_datei; }
   // Takes the download file away (the caller moved it), so stream_reset
   // does not delete it.
-  QString StreamDateiUebernehmen();
+  QString StreamDateiUebernehmen() override;
+  bool SetUploadStream(std::unique_ptr<QIODevice> datei) override;
 
  private:
   bool Senden_Intern();

@@ -321,6 +321,21 @@ RQZSettingsZiele TMain::SettingsZiele() {
   return z;
 }
 
+RQZLokaleZiele TMain::LokaleZiele() {
+  RQZLokaleZiele z;
+  z.FileCtrl = [this] { return file_ctrl_.get(); };
+  z.Debug = [this] { return debug_.get(); };
+  z.ConnProtokoll = [this] { return client_ ? client_->ConnProtokoll() : QString(); };
+  z.ReconnectAktiv = [this] { return client_ && client_->GetTryReconnect(); };
+  z.Disconnect = [this] {
+    if (client_) client_->Disconnect();
+  };
+  z.Meldung = [](const QString& titel, const QString& text) {
+    QZBox_Meldung(titel, text, QStringLiteral("OK"), 1, QString());
+  };
+  return z;
+}
+
 // ------------------------------------------------------------------ start sequence
 
 void TMain::Main_Start_Queue() {
@@ -406,6 +421,8 @@ void TMain::Main_Start_Queue() {
          [this] { return obj_ctrl_ ? obj_ctrl_->Obj_Pro_Zeile() : 1; }});
     settings_ = std::make_unique<CQZSettingsBefehle>(SettingsZiele());
     settings_->Registrieren();
+    lokale_ = std::make_unique<CQZLokaleBefehle>(LokaleZiele());
+    lokale_->Registrieren();
     bt_ctrl_ = std::make_unique<CBT_Ctrl>();
     // Re-stores a password typed in plain text in its encrypted form.
     CQZSettingsBefehle::HoleAutoLogin();
@@ -697,6 +714,7 @@ void TMain::Main_Destroy() {
   // (the program-ending flag makes a running exchange give up).
   if (obj_ctrl_) obj_ctrl_->OCQueue().OC_Beenden(-1);
   settings_.reset();
+  lokale_.reset();
   client_.reset();
   bt_ctrl_.reset();
   obj_ctrl_.reset();

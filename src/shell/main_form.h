@@ -3,6 +3,7 @@
 // long-lived components in a fixed order, starts the session, ends it with an
 // optional closing message, resets and shuts the program down.
 #include "comm/tcp_vindra_client.h"
+#include "commands/lokale_befehle.h"
 #include "commands/settings_befehle.h"
 #include "diag/debug_ctrl.h"
 #include "objects/obj_ctrl.h"
@@ -134,6 +135,7 @@ class TMain : public QMainWindow {
 
   RQZObjCtrl_Rueckrufe ObjCtrlRueckrufe();
   RQZSettingsZiele SettingsZiele();
+  RQZLokaleZiele LokaleZiele();
   bool SendeOnChange(const QString& nachricht);
 
   // Top to bottom: debug panel, navigation bar, the client area (the start
@@ -175,5 +177,6 @@ class TMain : public QMainWindow {
   std::unique_ptr<CQZObjCtrl> obj_ctrl_;
   std::unique_ptr<CTCP_vindra_Client> client_;
   std::unique_ptr<CQZSettingsBefehle> settings_;
+  std::unique_ptr<CQZLokaleBefehle> lokale_;
   std::unique_ptr<CBT_Ctrl> bt_ctrl_;
 };
