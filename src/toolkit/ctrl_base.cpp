@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QGestureEvent>
 #include <QGraphicsOpacityEffect>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -30,6 +31,19 @@ namespace {
 // Sizes beyond this are garbage from outside; the layout clamps to it.
 constexpr double kMaxGroesse = 16000000.0;  // below QWIDGETSIZE_MAX
 constexpr int kMaxRand = 1000;
+
+// Pan, pinch and tap-and-hold come from touch screens only. Grabbing them
+// makes Qt keep gesture objects and extra widget data for every control
+// (about 1.6 KB each), so without a touch screen nothing is grabbed. A touch
+// screen plugged in later counts from the next start.
+bool GestenMoeglich() {
+  static const bool moeglich = [] {
+    for (const QInputDevice* d : QInputDevice::devices())
+      if (d->type() == QInputDevice::DeviceType::TouchScreen) return true;
+    return false;
+  }();
+  return moeglich;
+}
 
 double Begrenzt(double v) {
   if (!std::isfinite(v)) return 0;
@@ -175,8 +189,10 @@ CQZCtrl_Base::CQZCtrl_Base(QWidget* parent, CQZCtrl_Frame_Props* frame) : QWidge
   FQZTooltip = std::make_unique<CQZCtrl_Tooltip_Props>();
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover, false);
-  grabGesture(Qt::PanGesture);
-  grabGesture(Qt::TapAndHoldGesture);
+  if (GestenMoeglich()) {
+    grabGesture(Qt::PanGesture);
+    grabGesture(Qt::TapAndHoldGesture);
+  }
   connect(this, &QObject::objectNameChanged, this, [this] { QZ_TeileBenennen(); });
   FQZBase.StyleName = QStringLiteral("Basis");
   FQZBase.State = TQZBaseState::tqzbs_NeedApplyChanges | TQZBaseState::tqzbs_needResize;
@@ -256,9 +272,11 @@ void CQZCtrl_Base::WireChild(QWidget* w) {
   if (w->property("qz_verdrahtet").toBool()) return;
   w->setProperty("qz_verdrahtet", true);
   w->installEventFilter(this);
-  w->grabGesture(Qt::PanGesture);
-  w->grabGesture(Qt::PinchGesture);
-  w->grabGesture(Qt::TapAndHoldGesture);
+  if (GestenMoeglich()) {
+    w->grabGesture(Qt::PanGesture);
+    w->grabGesture(Qt::PinchGesture);
+    w->grabGesture(Qt::TapAndHoldGesture);
+  }
 }
 
 bool CQZCtrl_Base::QZ_Sichtbar() const { return !EU_Verborgen(this); }
