@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "net_test_util.h"
+#include "proxy_prozess.h"
 #include "tls_test_server.h"
 
 namespace {
@@ -26,120 +27,12 @@ constexpr char kSocksPasswort[] = "vp-Test-7315";
 constexpr char kHttpUser[] = "vindra";
 constexpr char kHttpPasswort[] = "tunnel-Pass9";  // tinyproxy takes letters, digits, "-" and "_"
 
-quint16 FreierPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), len);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-QString Programm(const char* name) {
-  QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
-  if (p.isEmpty())
-    p = QStandardPaths::findExecutable(QString::fromLatin1(name),
-                                       {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-  return p;
-}
-
-// One proxy process with its configuration in a temporary folder.
-class CProxyProzess {
- public:
-  // `konfig` gets %PORT% and %DIR% replaced.
-  CProxyProzess(const QString& programm, QString konfig, const QStringList& argumente_vor_datei,
-                const QStringList& argumente_nach_datei) {
-    dir_.setAutoRemove(true);
-    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
-                                           QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
-    port_ = FreierPort();
-    konfig.replace(QStringLiteral("%PORT%"), QString::number(port_));
-    konfig.replace(QStringLiteral("%DIR%"), dir_.path());
-    const QString datei = dir_.filePath(QStringLiteral("proxy.conf"));
-    QFile f(datei);
-    f.open(QIODevice::WriteOnly);
-    f.write(konfig.toUtf8());
-    f.close();
-    QStringList args = argumente_vor_datei;
-    args << datei << argumente_nach_datei;
-    for (QString& a : args) a.replace(QStringLiteral("%DIR%"), dir_.path());
-    proc_.setProcessChannelMode(QProcess::MergedChannels);
-    proc_.start(programm, args);
-    proc_.waitForStarted(5000);
-    // Ready once it accepts connections.
-    for (int i = 0; i < 100 && proc_.state() == QProcess::Running; ++i) {
-      try {
-        CNetSocket s;
-        s.Connect(QStringLiteral("127.0.0.1"), port_, CNetIpVersion::ipv4, 500);
-        bereit_ = true;
-        break;
-      } catch (const ENetFehler&) {
-        QThread::msleep(100);
-      }
-    }
-  }
-  ~CProxyProzess() {
-    proc_.terminate();
-    if (!proc_.waitForFinished(3000)) {
-      proc_.kill();
-      proc_.waitForFinished(3000);
-    }
-  }
-  bool Bereit() const { return bereit_; }
-  quint16 Port() const { return port_; }
-  QString Ausgabe() {
-    QString log;
-    for (const QString& name :
-         QDir(dir_.path()).entryList({QStringLiteral("*.log")}, QDir::Files)) {
-      QFile f(dir_.filePath(name));
-      if (f.open(QIODevice::ReadOnly)) log += QString::fromUtf8(f.readAll().right(2000));
-    }
-    return QString::fromUtf8(proc_.readAll().right(2000)) + log;
-  }
-
- private:
-  QTemporaryDir dir_;
-  QProcess proc_;
-  quint16 port_ = 0;
-  bool bereit_ = false;
-};
-
 std::unique_ptr<CProxyProzess> Tinyproxy(bool mit_anmeldung) {
-  const QString p = Programm("tinyproxy");
-  if (p.isEmpty()) return nullptr;
-  QString konfig = QStringLiteral(
-      "Listen 127.0.0.1\nPort %PORT%\nTimeout 30\nMaxClients 20\nLogFile \"%DIR%/tinyproxy.log\"\n"
-      "LogLevel Info\nPidFile \"%DIR%/tinyproxy.pid\"\nAllow 127.0.0.1\n");
-  // As root it must drop to an account of its own.
-  if (::geteuid() == 0) konfig += QStringLiteral("User nobody\nGroup nogroup\n");
-  if (mit_anmeldung) konfig += QStringLiteral("BasicAuth %1 %2\n").arg(kHttpUser, kHttpPasswort);
-  return std::make_unique<CProxyProzess>(
-      p, konfig, QStringList{QStringLiteral("-d"), QStringLiteral("-c")}, QStringList{});
+  return mit_anmeldung ? TestTinyproxy(QString::fromLatin1(kHttpUser), QString::fromLatin1(kHttpPasswort))
+                       : TestTinyproxy();
 }
 
-std::unique_ptr<CProxyProzess> Danted(bool mit_anmeldung) {
-  const QString p = Programm("danted");
-  if (p.isEmpty()) return nullptr;
-  QString konfig = QStringLiteral(
-      "logoutput: %DIR%/danted.log\n"
-      "internal: 127.0.0.1 port = %PORT%\n"
-      "external: 127.0.0.1\n"
-      "clientmethod: none\n");
-  konfig += mit_anmeldung ? QStringLiteral("socksmethod: username\n")
-                          : QStringLiteral("socksmethod: none\n");
-  if (::geteuid() == 0)
-    konfig += QStringLiteral("user.privileged: root\nuser.unprivileged: nobody\n");
-  konfig += QStringLiteral(
-      "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-      "socks pass {\n from: 127.0.0.0/8 to: 0.0.0.0/0\n command: connect\n log: error\n}\n");
-  return std::make_unique<CProxyProzess>(
-      p, konfig, QStringList{QStringLiteral("-f")},
-      QStringList{QStringLiteral("-p"), QStringLiteral("%DIR%/danted.pid")});
-}
+std::unique_ptr<CProxyProzess> Danted(bool mit_anmeldung) { return TestDanted(mit_anmeldung); }
 
 enum class Ergebnis { ok, proxy_fehler, auth_methode };
 
@@ -183,7 +76,7 @@ class ProxyTest : public ::testing::Test {
       p.user = QString::fromLatin1(f.user);
       p.passwort = QString::fromLatin1(f.passwort);
       p.socks_mit_passwort = f.socks_mit_passwort;
-      const quint16 ziel_port = f.ziel_geschlossen ? FreierPort() : echo_->Port();
+      const quint16 ziel_port = f.ziel_geschlossen ? TestFreierPort() : echo_->Port();
       CNetSocket s;
       try {
         NetConnectViaProxy(s, p, QString::fromLatin1(f.ziel), ziel_port, CNetIpVersion::ipv4,

@@ -10,6 +10,8 @@
 #include "services/installation.h"
 #include "services/work_dirs.h"
 
+#include "proxy_prozess.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -26,29 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-quint16 FreierPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), len);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-bool Erreichbar(quint16 port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
 
 // A loopback port that refuses connections, kept bound for the test.
 class CToterPort {
@@ -71,56 +50,6 @@ class CToterPort {
  private:
   int fd_ = -1;
   quint16 port_ = 0;
-};
-
-// tinyproxy in the foreground with its configuration in a temporary folder.
-class CTinyproxy {
- public:
-  CTinyproxy() {
-    const QString programm = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
-    if (programm.isEmpty()) return;
-    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
-                                           QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup);
-    port_ = FreierPort();
-    QString konfig = QStringLiteral(
-                         "Listen 127.0.0.1\nPort %1\nTimeout 30\nMaxClients 20\n"
-                         "LogFile \"%2/tinyproxy.log\"\nLogLevel Connect\nAllow 127.0.0.1\n")
-                         .arg(port_)
-                         .arg(dir_.path());
-    if (::geteuid() == 0) konfig += QStringLiteral("User nobody\nGroup nogroup\n");
-    const QString datei = dir_.filePath(QStringLiteral("tinyproxy.conf"));
-    QFile f(datei);
-    if (!f.open(QIODevice::WriteOnly)) return;
-    f.write(konfig.toUtf8());
-    f.close();
-    proc_.setProcessChannelMode(QProcess::MergedChannels);
-    proc_.start(programm, {QStringLiteral("-d"), QStringLiteral("-c"), datei});
-    proc_.waitForStarted(5000);
-    for (int i = 0; i < 100 && proc_.state() == QProcess::Running && !bereit_; ++i) {
-      bereit_ = Erreichbar(port_);
-      if (!bereit_) QThread::msleep(100);
-    }
-  }
-  ~CTinyproxy() {
-    proc_.terminate();
-    if (!proc_.waitForFinished(3000)) {
-      proc_.kill();
-      proc_.waitForFinished(3000);
-    }
-  }
-  bool Bereit() const { return bereit_; }
-  quint16 Port() const { return port_; }
-  QString Log() const {
-    QFile f(QDir(dir_.path()).filePath(QStringLiteral("tinyproxy.log")));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
-
- private:
-  QTemporaryDir dir_;
-  QProcess proc_;
-  quint16 port_ = 0;
-  bool bereit_ = false;
 };
 
 class ProxyVerbindung : public ::testing::Test {
@@ -185,9 +114,9 @@ class ProxyVerbindung : public ::testing::Test {
 };
 
 TEST_F(ProxyVerbindung, FirstTryGoesThroughTheProxy) {
-  CTinyproxy proxy;
-  if (!proxy.Bereit()) GTEST_SKIP() << "tinyproxy not available";
-  HttpProxy(proxy.Port());
+  const auto proxy = TestTinyproxy();
+  if (!proxy || !proxy->Bereit()) GTEST_SKIP() << "tinyproxy not available";
+  HttpProxy(proxy->Port());
 
   vsrv::CServerScenario s;
   s.AcceptConnection(vsrv::CPortFilter::Session(3))
@@ -203,14 +132,14 @@ TEST_F(ProxyVerbindung, FirstTryGoesThroughTheProxy) {
   ASSERT_TRUE(s.Wait(20000));
   EXPECT_TRUE(s.Result().passed) << s.Result().error;
   EXPECT_EQ(Versuche(c->ConnProtokoll()), QStringList({"OK"}));
-  EXPECT_TRUE(proxy.Log().contains("localhost:" + QString::number(server_->SessionPort(3))))
-      << proxy.Log().toStdString();
+  EXPECT_TRUE(proxy->Log().contains("localhost:" + QString::number(server_->SessionPort(3))))
+      << proxy->Log().toStdString();
 }
 
 TEST_F(ProxyVerbindung, TriesAlternateProxyDirectProxy) {
-  CTinyproxy proxy;
-  if (!proxy.Bereit()) GTEST_SKIP() << "tinyproxy not available";
-  HttpProxy(proxy.Port());
+  const auto proxy = TestTinyproxy();
+  if (!proxy || !proxy->Bereit()) GTEST_SKIP() << "tinyproxy not available";
+  HttpProxy(proxy->Port());
   // Nobody on node 3: the proxy refuses the tunnel, the direct try is refused.
   const CToterPort tot;
   QList<quint16> ports = Ports();
