@@ -4,6 +4,8 @@
 //     with N definitions (texts, buttons, switches, pictures, a new row every
 //     ten) through the dispatcher, FENSTER_ANZEIGEN, layout and paint
 // The report ends with the ratio 10,000 / 1,000 (linear: about 10).
+//   BM_EinFluss/N  N texts and buttons in one flowing container (no new
+//     rows): show and paint must grow linearly from 5,000 to 80,000
 #include "bench_event_loop.h"
 #include "comm/dispatcher.h"
 #include "objects/obj_ctrl.h"
@@ -26,6 +28,20 @@ QString Nachricht(const QString& name, const QStringList& items) {
 }
 
 QString Def(const QStringList& items) { return items.join(u'|') + u'|'; }
+
+// Only texts and buttons, no new row: everything flows in one container.
+QString FlussStapel(int anzahl) {
+  QStringList defs;
+  defs.reserve(anzahl);
+  for (int i = 0; i < anzahl; ++i) {
+    const QString n = QString::number(i);
+    if (i % 2)
+      defs << Def({"W", "BUTTON", "b" + n, "", "Knopf " + n, "TAB", "", "", "", "0"});
+    else
+      defs << Def({"W", "TEXT", "t" + n, "Text " + n, "", "000 000 000", "TRANSP", "0", ""});
+  }
+  return Nachricht(QStringLiteral("FENSTER_OBJEKTE_ERSTELLEN"), defs);
+}
 
 QString Stapel(int anzahl) {
   QStringList defs;
@@ -64,12 +80,12 @@ double CpuSek() {
 
 QString Funk(const QString& nachricht) { return CQZDispatcher::Instance().tcp_process(nachricht).Funktion_Antwort; }
 
-void ObjekteErstellen(benchmark::State& state, int anzahl) {
+void ObjekteErstellen(benchmark::State& state, int anzahl, bool fluss = false) {
   QWidget client;
   client.resize(1100, 800);
   client.show();
   CQZObjCtrl ctrl(&client);
-  const QString stapel = Stapel(anzahl);
+  const QString stapel = fluss ? FlussStapel(anzahl) : Stapel(anzahl);
   bool ok = true;
   double erstellen = 0, anzeigen = 0, malen = 0, loeschen = 0;
   for (auto _ : state) {
@@ -105,9 +121,13 @@ void ObjekteErstellen(benchmark::State& state, int anzahl) {
 
 void BM_ObjekteErstellen_1000(benchmark::State& state) { ObjekteErstellen(state, 1000); }
 void BM_ObjekteErstellen_10000(benchmark::State& state) { ObjekteErstellen(state, 10000); }
+// One flowing container of N objects: show and paint must grow linearly.
+void BM_EinFluss(benchmark::State& state) { ObjekteErstellen(state, static_cast<int>(state.range(0)), true); }
 
 BENCHMARK(BM_ObjekteErstellen_1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ObjekteErstellen_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_EinFluss)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
