@@ -8,6 +8,8 @@
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
 #include "comm/tcp_vindra_pingtimer.h"
+#include "commands/befehl_fingerauth.h"
+#include "commands/befehl_location.h"
 #include "comm/tcp_vindra_sendevorgang.h"
 #include "objects/fenster.h"
 #include "objects/qz_box.h"
@@ -18,6 +20,7 @@
 #include "shell/debug_panel.h"
 #include "toolkit/ctrl_text.h"
 #include "services/file_paths.h"
+#include "services/device_auth.h"
 #include "services/home_dir.h"
 #include "services/ini_settings.h"
 #include "services/installation.h"
@@ -376,6 +379,7 @@ void TMain::Main_Start_Queue() {
   logMain("App wird gestartet (ThreadId: " + QZJump_ThreadIdText() + ")...");
 
   device_info_ = std::make_unique<CDeviceInfo>();
+  device_info_->Erfassen();
 
   datenbank_ = std::make_unique<CDatenbank>(QStringLiteral("system"), QStringLiteral("settings"),
                                             pfade.daten, CQZInstallation::Instance().DatabaseKey());
@@ -423,6 +427,11 @@ void TMain::Main_Start_Queue() {
     settings_->Registrieren();
     lokale_ = std::make_unique<CQZLokaleBefehle>(LokaleZiele());
     lokale_->Registrieren();
+    Befehl_Location_Registrieren();
+    Befehl_FingerAuth_Registrieren();
+    QZDevAuth_SetMeldung([](const QString& titel, const QString& text) {
+      QZBox_Meldung(titel, text, QStringLiteral("OK"), 0, QString());
+    });
     bt_ctrl_ = std::make_unique<CBT_Ctrl>();
     // Re-stores a password typed in plain text in its encrypted form.
     CQZSettingsBefehle::HoleAutoLogin();
@@ -715,6 +724,9 @@ void TMain::Main_Destroy() {
   if (obj_ctrl_) obj_ctrl_->OCQueue().OC_Beenden(-1);
   settings_.reset();
   lokale_.reset();
+  Befehl_Location_Entfernen();
+  Befehl_FingerAuth_Entfernen();
+  QZDevAuth_SetMeldung(nullptr);
   client_.reset();
   bt_ctrl_.reset();
   obj_ctrl_.reset();
