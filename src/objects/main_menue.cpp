@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -195,6 +196,15 @@ CQZMainMenue::CQZMainMenue(QWidget* form, const QString& titel) : QWidget(form),
   auto* lay = new QVBoxLayout(FSchublade);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
+  FSuche = new QLineEdit(FSchublade);
+  FSuche->setObjectName(QStringLiteral("MainMenue_suche"));
+  FSuche->setPlaceholderText(QZSprache_Text(QStringLiteral("SEARCH_PLS")));
+  FSuche->setAccessibleName(QZSprache_Text(QStringLiteral("SEARCH_PLS")));
+  FSuche->setClearButtonEnabled(true);
+  FSuche->setTextMargins(4, 4, 4, 4);
+  FSuche->installEventFilter(this);
+  connect(FSuche, &QLineEdit::textChanged, this, [this] { Filtern(); });
+  lay->addWidget(FSuche);
   FListe = new QListWidget(FSchublade);
   FListe->setObjectName(QStringLiteral("MainMenue_liste"));
   FListe->setIconSize(QSize(32, 32));
@@ -272,13 +282,10 @@ void CQZMainMenue::ShowMenue() {
   FAnimation->setEndValue(ZielRect(true));
   FAnimation->setEasingCurve(QEasingCurve::OutCubic);
   FAnimation->start();
-  // The list takes the focus at once, so keys work during the slide.
-  for (int i = 0; i < FListe->count(); ++i) {
-    if (FListe->item(i)->flags() & Qt::ItemIsSelectable) {
-      FListe->setCurrentRow(i);
-      break;
-    }
-  }
+  // The list takes the focus at once, so keys work during the slide;
+  // typing goes on into the search field.
+  FSuche->clear();
+  ErsteWaehlbare();
   FListe->setFocus(Qt::OtherFocusReason);
   Log(QStringLiteral("Menü geöffnet"));
 }
@@ -301,8 +308,43 @@ void CQZMainMenue::ShowHideSwitch() {
     ShowMenue();
 }
 
+void CQZMainMenue::ErsteWaehlbare() {
+  for (int i = 0; i < FListe->count(); ++i) {
+    QListWidgetItem* item = FListe->item(i);
+    if ((item->flags() & Qt::ItemIsSelectable) && !item->isHidden()) {
+      FListe->setCurrentRow(i);
+      return;
+    }
+  }
+  FListe->setCurrentRow(-1);
+}
+
+void CQZMainMenue::Filtern() {
+  const QStringList woerter = FSuche->text().split(u' ', Qt::SkipEmptyParts);
+  QListWidgetItem* kopf = nullptr;
+  bool unter_kopf = false;
+  for (int i = 0; i < FListe->count(); ++i) {
+    QListWidgetItem* item = FListe->item(i);
+    if (!(item->flags() & Qt::ItemIsSelectable)) {
+      if (kopf) kopf->setHidden(!unter_kopf && !woerter.isEmpty());
+      // The first row is the menu's title: it stays.
+      kopf = i == 0 ? nullptr : item;
+      unter_kopf = false;
+      continue;
+    }
+    bool passt = true;
+    for (const QString& w : woerter)
+      if (!item->text().contains(w, Qt::CaseInsensitive)) passt = false;
+    item->setHidden(!passt);
+    unter_kopf = unter_kopf || passt;
+  }
+  if (kopf) kopf->setHidden(!unter_kopf && !woerter.isEmpty());
+  QListWidgetItem* akt = FListe->currentItem();
+  if (!akt || akt->isHidden()) ErsteWaehlbare();
+}
+
 void CQZMainMenue::Gewaehlt(QListWidgetItem* item) {
-  if (!item || !(item->flags() & Qt::ItemIsSelectable)) return;
+  if (!item || item->isHidden() || !(item->flags() & Qt::ItemIsSelectable)) return;
   const QString wert = item->data(Qt::UserRole).toString();
   FListe->clearSelection();
   HideMenue();
@@ -315,6 +357,40 @@ bool CQZMainMenue::eventFilter(QObject* watched, QEvent* ev) {
     setGeometry(parentWidget()->rect());
     FAnimation->stop();
     FSchublade->setGeometry(ZielRect(true));
+  }
+  if (watched == FSuche && (ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease)) {
+    auto* k = static_cast<QKeyEvent*>(ev);
+    switch (k->key()) {
+      case Qt::Key_Down:
+      case Qt::Key_Up:
+        // Into the list; its current entry is the first one shown.
+        if (ev->type() == QEvent::KeyPress) FListe->setFocus(Qt::OtherFocusReason);
+        return true;
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        if (ev->type() == QEvent::KeyPress) FListe->setFocus(Qt::TabFocusReason);
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+      case Qt::Key_F4:
+        // The same answers as in the list.
+        return eventFilter(FListe, ev);
+      default:
+        return QWidget::eventFilter(watched, ev);
+    }
+  }
+  if (watched == FListe && ev->type() == QEvent::KeyPress) {
+    // Typing in the list searches: the key goes on to the search field.
+    auto* k = static_cast<QKeyEvent*>(ev);
+    const bool zeichen = !k->text().isEmpty() && k->text().at(0).isPrint() && k->key() != Qt::Key_Space &&
+                         !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (zeichen || (k->key() == Qt::Key_Backspace && !FSuche->text().isEmpty())) {
+      FSuche->setFocus(Qt::OtherFocusReason);
+      QKeyEvent kopie(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+      QApplication::sendEvent(FSuche, &kopie);
+      return true;
+    }
   }
   if (watched == FListe && (ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease)) {
     auto* k = static_cast<QKeyEvent*>(ev);
@@ -336,7 +412,9 @@ bool CQZMainMenue::eventFilter(QObject* watched, QEvent* ev) {
         return true;
       case Qt::Key_Tab:
       case Qt::Key_Backtab:
-        return true;  // the focus stays in the drawer
+        // The focus stays in the drawer, between search field and list.
+        if (ev->type() == QEvent::KeyPress) FSuche->setFocus(Qt::TabFocusReason);
+        return true;
       default:
         break;
     }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPropertyAnimation;
@@ -44,6 +45,7 @@ class CQZMainMenue : public QWidget {
 
   bool Offen() const { return FOffen; }
   QListWidget* MenueListe() const { return FListe; }
+  QLineEdit* Suche() const { return FSuche; }
   QWidget* Schublade() const { return FSchublade; }
   QString LogoutText() const;
   bool LogoutSichtbar() const;
@@ -59,11 +61,16 @@ class CQZMainMenue : public QWidget {
 
  private:
   void Gewaehlt(QListWidgetItem* item);
+  // Shows the entries whose text holds every typed word; a header stays
+  // while an entry below it does.
+  void Filtern();
+  void ErsteWaehlbare();
   QRect ZielRect(bool offen) const;
 
   QString FTitel;
   QLabel* FLogoutTimer = nullptr;
   QListWidget* FListe = nullptr;
+  QLineEdit* FSuche = nullptr;
   QWidget* FSchublade = nullptr;
   QPropertyAnimation* FAnimation = nullptr;
   QPointer<QWidget> FMaster;

@@ -34,6 +34,7 @@ constexpr Eintrag kEintraege[] = {
     {"DeviceAuthTexts",                                       // 2 x 37
      "BD-w0r3wBl92Oe7Djwr4aqt-h6+%z3LQ72MNu;8GWywcrQAMRFR@M2zDultExy1S.-BjKibl5_."},
     {"ServerDescription", "localhost (127.0.0.1)"},
+    {"WebAddress", ""},
 };
 
 QStringList Liste(const QString& text) {
@@ -150,6 +151,7 @@ QStringList CQZInstallation::DeviceAuthTexts() const {
 }
 
 QString CQZInstallation::ServerDescription() const { return (*Aktuell())["ServerDescription"]; }
+QString CQZInstallation::WebAddress() const { return (*Aktuell())["WebAddress"].trimmed(); }
 
 QStringList CQZInstallation::GeheimeWerte() const { return GeheimeWerteVon(*Aktuell()); }
 

@@ -49,6 +49,8 @@ class CQZInstallation {
   QStringList DeviceAuthTexts() const;
   // Shown to the user as the server's name.
   QString ServerDescription() const;
+  // The operator's web address for the bottom line; empty: none shown.
+  QString WebAddress() const;
 
   // Every secret value that is set (keys, passwords, device-authentication
   // texts). Each read registers them with the log, which blanks them out.

@@ -3,6 +3,8 @@
 // panel, the information bar, and the window's size and place.
 #include "shell/main_form.h"
 
+#include "services/installation.h"
+
 #include "base/texts.h"
 #include "comm/tcp_vindra_pingtimer.h"
 #include "diag/debug.h"
@@ -14,6 +16,7 @@
 #include "runtime/app_state.h"
 #include "runtime/main_callbacks.h"
 #include "services/ini_settings.h"
+#include "services/installation.h"
 #include "shell/debug_panel.h"
 #include "shell/start_screen.h"
 #include "toolkit/ctrl_button.h"
@@ -36,10 +39,16 @@ const QString kIniDatei = QStringLiteral("vindra");
 const QString kIniSektion = QStringLiteral("Hauptfenster");
 const QString kIniSchluessel = QStringLiteral("Geometrie");
 
-#ifndef VINDRA_VERSION_TEXT
-#define VINDRA_VERSION_TEXT "1.0.0.0"
+#ifndef VINDRA_VERSION
+#define VINDRA_VERSION "0"
 #endif
-constexpr char kWebAdresse[] = "www.vindra.example";
+
+// The program version as four numbers ("0.1.0" -> "0.1.0.0").
+QString VersionVierteilig() {
+  QStringList teile = QStringLiteral(VINDRA_VERSION).split(u'.');
+  while (teile.size() < 4) teile << QStringLiteral("0");
+  return teile.mid(0, 4).join(u'.');
+}
 
 bool Innerhalb(const QWidget* w, const QWidget* oben) {
   for (; w; w = w->parentWidget())
@@ -326,7 +335,10 @@ void TMain::BottomInfo() {
     farbe = QStringLiteral("RGB:220 020 060");
   }
   if (!QZMain_Umgebungsinfo().isEmpty()) zeilen << QZMain_Umgebungsinfo();
-  zeilen << QStringLiteral("vindra " VINDRA_VERSION_TEXT "(64 Bit) (%1)").arg(QLatin1String(kWebAdresse));
+  QString programm = QStringLiteral("vindra ") + VersionVierteilig() + QStringLiteral("(64 Bit)");
+  const QString web = CQZInstallation::Instance().WebAddress();
+  if (!web.isEmpty()) programm += QStringLiteral(" (") + web + u')';
+  zeilen << programm;
   if (!bottom_info_) {
     bottom_info_ = new CQZText(zentrale_);
     bottom_info_->setObjectName(QStringLiteral("BottomInfo"));

@@ -121,8 +121,11 @@ void QZ_GridBox::QZ_PreResize() {
     const int p = std::max(1, QZCtrl_FensterWerte().ObjProZeile);
     const double w = ObjBreite >= p ? verfuegbar
                                     : (QZCtrl_FensterWerte().ObjDefWidth * ObjBreite + (ObjBreite - 1) * 5.0) * zoom;
-    Grid()->SetGridBreite(static_cast<float>(w));
     FQZBase.ResizeBreite = static_cast<float>(std::max(1.0, std::min(verfuegbar, w)));
+    // The table gets what is left inside the box's frame: the box's own
+    // width would make the body wider than its view (a needless sideways
+    // scroll bar).
+    Grid()->SetGridBreite(static_cast<float>(std::max(1.0, EU_Ctrl_VerfuegbareBreite(Grid(), FQZBase.ResizeBreite))));
   }
   const double h = QZCtrl_FensterWerte().InhaltHoehe;
   FQZBase.ResizeHoehe = static_cast<float>(ObjHoehe > 0 ? ObjHoehe / 100.0 * h : h);

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPropertyAnimation>
 #include <QSlider>
@@ -104,7 +105,10 @@ TEST_F(Menue, AnEntryIsChosenByKeysAndTheDrawerCloses) {
   QListWidget* liste = menue->MenueListe();
   EXPECT_EQ(QApplication::focusWidget(), liste);
   EXPECT_EQ(liste->currentItem()->data(Qt::UserRole).toString(), "LOGOUT");
-  Taste(liste, Qt::Key_Tab);  // the focus stays in the drawer
+  // The focus stays in the drawer: Tab goes to the search field and back.
+  Taste(liste, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), menue->Suche());
+  Taste(menue->Suche(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), liste);
   Taste(liste, Qt::Key_Down);
   Taste(liste, Qt::Key_Down);
@@ -116,6 +120,41 @@ TEST_F(Menue, AnEntryIsChosenByKeysAndTheDrawerCloses) {
   Taste(menue->MenueListe(), Qt::Key_Escape);
   EXPECT_FALSE(menue->Offen());
   EXPECT_EQ(gewaehlt.size(), 1);
+}
+
+TEST_F(Menue, TypingInTheListSearchesAndEnterChoosesTheFirstEntryShown) {
+  QZMainMenue_SetButtons(true, true, true);
+  QZMainMenue_SetFavVertPkt(E("X", "Favorit Berlin") + E("Y", "Favorit Hamburg") + E("*AC_HEADER*", "Archiv") +
+                            E("Z", "Alte Berichte"));
+  menue->ShowMenue();
+  QListWidget* liste = menue->MenueListe();
+  auto gezeigt = [&] {
+    QStringList r;
+    for (int i = 0; i < liste->count(); ++i)
+      if (!liste->item(i)->isHidden()) r << liste->item(i)->data(Qt::UserRole).toString();
+    return r;
+  };
+  // Typed into the list, the characters land in the search field; every word
+  // must match, in any case; a header without a match below it goes.
+  Taste(liste, Qt::Key_F, "f");
+  EXPECT_EQ(QApplication::focusWidget(), menue->Suche());
+  for (const QChar c : QStringLiteral("av ham")) Taste(menue->Suche(), c == u' ' ? Qt::Key_Space : Qt::Key_A, c);
+  EXPECT_EQ(menue->Suche()->text(), "fav ham");
+  EXPECT_EQ(gezeigt(), QStringList({"*AC_HEADER*", "Y"}));
+  menue->Suche()->setText("BER");
+  EXPECT_EQ(gezeigt(), QStringList({"*AC_HEADER*", "X", "*AC_HEADER*", "Z"}));
+  menue->Suche()->setText("nichts");
+  EXPECT_EQ(gezeigt(), QStringList({"*AC_HEADER*"}));
+  Taste(menue->Suche(), Qt::Key_Return, "\r");  // nothing to choose
+  EXPECT_TRUE(gewaehlt.isEmpty());
+  menue->Suche()->setText("hamb");
+  Taste(menue->Suche(), Qt::Key_Return, "\r");
+  EXPECT_EQ(gewaehlt, QStringList({"Y"}));
+  EXPECT_FALSE(menue->Offen());
+  // Opened again, the whole list shows.
+  menue->ShowMenue();
+  EXPECT_TRUE(menue->Suche()->text().isEmpty());
+  EXPECT_EQ(gezeigt().size(), liste->count());
 }
 
 TEST_F(Menue, LogoutCountdownAndHauptmenueCommand) {

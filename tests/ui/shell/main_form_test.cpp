@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -313,7 +314,10 @@ TEST_F(MainFormTest, BottomInfoShowsTheEnvironmentLines) {
   ASSERT_NE(main.BottomInfoCtrl(), nullptr);
   const QString text = main.BottomInfoCtrl()->QZ_Text()->Text();
   EXPECT_TRUE(text.startsWith("Testumgebung: T1")) << text.toStdString();
-  EXPECT_TRUE(text.contains("vindra ")) << text.toStdString();
+  // The program line: four version numbers, and no made-up web address
+  // while the installation names none.
+  EXPECT_TRUE(QRegularExpression("vindra \\d+\\.\\d+\\.\\d+\\.\\d+\\(64 Bit\\)$").match(text).hasMatch())
+      << text.toStdString();
   EXPECT_EQ(main.BottomInfoCtrl()->QZ_Frame()->FuellFarbe(), "RGB:220 020 060");
   QZMain_SetTestUmgebung(QString());
   main.BottomInfo();

@@ -38,7 +38,7 @@ TEST_F(Installation, DefaultsAreWrittenOnFirstReadAndLeftAloneAfterwards) {
             QStringList({"Host", "HostIPv4", "EntryIPs", "NodeIPs", "InternalPrefix",
                          "SessionPorts", "NotifPorts", "CertPins", "FramePassword", "ProxyKey",
                          "AutoLoginKey", "DatabaseKey", "OnlineIdKey", "DeviceAuthTexts",
-                         "ServerDescription"}));
+                         "ServerDescription", "WebAddress"}));
   EXPECT_EQ(ini.Wert(kIniSchalterSektion, kInstallationSektion), QStringLiteral("1"));
   EXPECT_EQ(ini.Wert(kInstallationSektion, "FramePassword"), inst.FramePassword());
 
