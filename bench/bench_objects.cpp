@@ -119,6 +119,37 @@ void ObjekteErstellen(benchmark::State& state, int anzahl, bool fluss = false) {
   state.counters["cpu_ms_loeschen"] = loeschen / n * 1000;  // not timed: FENSTER_LOESCHEN
 }
 
+// N windows of one text each, created, then deleted one by one: both must
+// grow linearly with N.
+void BM_VieleFenster(benchmark::State& state) {
+  QWidget client;
+  client.resize(1100, 800);
+  client.show();
+  CQZObjCtrl ctrl(&client);
+  const int anzahl = static_cast<int>(state.range(0));
+  bool ok = true;
+  double erstellen = 0, loeschen = 0;
+  for (auto _ : state) {
+    const double t0 = CpuSek();
+    for (int i = 0; i < anzahl && ok; ++i) {
+      const QString w = "W" + QString::number(i);
+      ok = Funk(Nachricht("FENSTER_ERSTELLEN", {w, "Bench"})) == QLatin1String("OK") &&
+           Funk(Nachricht("FENSTER_OBJEKTE_ERSTELLEN", {Def({w, "TEXT", "t", "Text", "", "000 000 000", "TRANSP", "0", ""})})) ==
+               QLatin1String("OK");
+    }
+    const double t1 = CpuSek();
+    for (int i = 0; i < anzahl && ok; ++i)
+      ok = Funk(Nachricht("FENSTER_LOESCHEN", {"W" + QString::number(i)})) == QLatin1String("OK");
+    QCoreApplication::processEvents();
+    erstellen += t1 - t0;
+    loeschen += CpuSek() - t1;
+  }
+  if (!ok) state.SkipWithError("window commands failed");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms_erstellen"] = erstellen / n * 1000;
+  state.counters["cpu_ms_loeschen"] = loeschen / n * 1000;
+}
+
 void BM_ObjekteErstellen_1000(benchmark::State& state) { ObjekteErstellen(state, 1000); }
 void BM_ObjekteErstellen_10000(benchmark::State& state) { ObjekteErstellen(state, 10000); }
 // One flowing container of N objects: show and paint must grow linearly.
@@ -126,6 +157,8 @@ void BM_EinFluss(benchmark::State& state) { ObjekteErstellen(state, static_cast<
 
 BENCHMARK(BM_ObjekteErstellen_1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ObjekteErstellen_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VieleFenster)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EinFluss)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

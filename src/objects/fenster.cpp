@@ -54,19 +54,31 @@ QZ_Fenster::QZ_Fenster(const QString& name, const QString& titel, const QString&
   SetVKBContentAdd(true);
   QZ_SetStyleName(QStringLiteral("Fenster"));
   QZ_Frame()->SetFuellFarbe(QStringLiteral("NONE"));
-  if (parent) {
-    parent->installEventFilter(this);
+  if (parent) FuelleParent();
+}
+
+void QZ_Fenster::showEvent(QShowEvent* ev) {
+  if (QWidget* p = parentWidget()) {
+    p->installEventFilter(this);
     FuelleParent();
   }
+  CQZScrollbox::showEvent(ev);
+}
+
+void QZ_Fenster::hideEvent(QHideEvent* ev) {
+  if (QWidget* p = parentWidget()) p->removeEventFilter(this);
+  CQZScrollbox::hideEvent(ev);
 }
 
 QZ_Fenster::~QZ_Fenster() {
   QZJumpMark mark(kKlasse + "Destroy");
   FLastCtrlFocus = nullptr;
+  // Hidden, but not taken out of the main form before it goes: taking a
+  // widget out makes Qt walk the whole form's focus chain, every window's
+  // widgets, so deleting many windows one by one grew with their square.
   if (QWidget* p = parentWidget()) {
     p->removeEventFilter(this);
     hide();
-    setParent(nullptr);
   }
 }
 

@@ -67,6 +67,11 @@ class QZ_Fenster : public CQZScrollbox {
   void QZ_PreResize() override;
   void QZ_AfterResize() override;
   bool eventFilter(QObject* watched, QEvent* ev) override;
+  // Only the shown window follows the main form's size (a window is fitted
+  // again when it is shown): with a filter per window, every event of the
+  // form would pass one filter per window.
+  void showEvent(QShowEvent* ev) override;
+  void hideEvent(QHideEvent* ev) override;
 
  private:
   void ScrollGeaendert(QPointF pos);

@@ -123,6 +123,7 @@ CQZObjCtrl::~CQZObjCtrl() {
   FQueue.reset();  // ends the event tasks first
   for (auto it = FWindow_Liste.rbegin(); it != FWindow_Liste.rend(); ++it) delete *it;
   FWindow_Liste.clear();
+  FWindow_Namen.clear();
   Window_Aktiv = nullptr;
   CQZObjCtrl* ich = this;
   g_instanz.compare_exchange_strong(ich, nullptr);
@@ -215,6 +216,7 @@ QString CQZObjCtrl::Fenster_Erstellen(const QStringList& args) {
   auto* f = new QZ_Fenster(name, args.value(1), args.value(2), FParent);
   CQZSchreibSperre g(FLock);
   FWindow_Liste.push_back(f);
+  FWindow_Namen.insert(name, f);
   return QStringLiteral("OK");
 }
 
@@ -266,6 +268,7 @@ void CQZObjCtrl::Fenster_LoeschenIdx(int idx) {
   {
     CQZSchreibSperre g(FLock);
     FWindow_Liste.erase(FWindow_Liste.begin() + idx);
+    FWindow_Namen.remove(name);
   }
   if (VKB_Window == f) VKB_Window = nullptr;
   try {
@@ -391,8 +394,11 @@ QString CQZObjCtrl::Fenster_Zuvor_Name() const {
 
 int CQZObjCtrl::Fenster_Index(const QString& name) const {
   CQZLeseSperre g(FLock);
-  for (size_t i = 0; i < FWindow_Liste.size(); ++i)
-    if (FWindow_Liste[i]->objectName() == name) return static_cast<int>(i);
+  QZ_Fenster* f = FWindow_Namen.value(name);
+  if (!f) return -1;
+  // Newer windows are asked for more often.
+  for (size_t i = FWindow_Liste.size(); i-- > 0;)
+    if (FWindow_Liste[i] == f) return static_cast<int>(i);
   return -1;
 }
 

@@ -15,6 +15,7 @@
 #include <QReadWriteLock>
 #include <QRectF>
 #include <QSize>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -247,6 +248,7 @@ class CQZObjCtrl {
   bool FVKBSichtbar = false;
   float FVKBHoehe = 0;
   std::vector<QZ_Fenster*> FWindow_Liste;  // owned
+  QHash<QString, QZ_Fenster*> FWindow_Namen;  // the same windows by name
   QZ_Fenster* Window_Aktiv = nullptr;      // under FLock
   QString FAktivName = QStringLiteral("-");
   QString FZuvorName;
