@@ -38,6 +38,24 @@ QByteArray QZText_Windows1252(const QString& text) {
   return out;
 }
 
+QString QZText_AusWindows1252(const QByteArray& bytes) {
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* o = out.data();
+  for (const char b : bytes) {
+    const auto u = static_cast<unsigned char>(b);
+    const char16_t hoch = u >= 0x80 && u <= 0x9F ? kCp1252Hoch[u - 0x80] : 0;
+    *o++ = QChar(hoch ? hoch : char16_t(u));
+  }
+  return out;
+}
+
+qsizetype QZText_NichtWindows1252(const QString& text) {
+  qsizetype n = 0;
+  for (QChar c : text)
+    if (c.unicode() > 0xFF && Cp1252(c.unicode()) == '?') ++n;
+  return n;
+}
+
 QByteArray QZKomprimiereBytes(const QByteArray& bytes) {
   uLong n = compressBound(uLong(bytes.size()));
   QByteArray out(qsizetype(n), Qt::Uninitialized);

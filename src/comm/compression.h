@@ -15,6 +15,13 @@ inline constexpr qsizetype kQZDekomprimierGrenze = qsizetype(64) * 1024 * 1024;
 // characters of the code page above U+00FF to theirs, anything else to "?".
 QByteArray QZText_Windows1252(const QString& text);
 
+// The text of Windows-1252 bytes: 0x80..0x9F become the code page's
+// characters ("€", "–", ...; an unused byte stays U+0080..U+009F), every
+// other byte its own code.
+QString QZText_AusWindows1252(const QByteArray& bytes);
+// Characters of the text that Windows-1252 cannot carry (they travel as "?").
+qsizetype QZText_NichtWindows1252(const QString& text);
+
 // zlib stream of the text's Windows-1252 bytes, one character per byte.
 QString KomprimiereText(const QString& text);
 

@@ -1,6 +1,14 @@
 #include "commands/lokale_befehle.h"
 
+#include "commands/befehl_clipboard.h"
+#include "commands/befehl_debug.h"
+#include "commands/befehl_file_auswahl.h"
+#include "commands/befehl_file_open.h"
+#include "commands/befehl_file_ops.h"
+#include "commands/befehl_file_transfer.h"
 #include "commands/befehl_notification.h"
+#include "commands/befehl_ordner.h"
+#include "commands/befehl_testfunktionen.h"
 
 #include <iterator>
 
@@ -13,7 +21,21 @@ struct RBefehl {
 
 // Each command's handler lives in its own file.
 constexpr RBefehl kBefehle[] = {
+    {"CLIPBOARD", &Befehl_ClipBoard},
+    {"DEBUG", &Befehl_Debug},
+    {"TESTFUNC", &Befehl_Testfunktionen},
     {"NOTIFICATION", &Befehl_Notification},
+    {"FILE_CHOOSE", &Befehl_File_Auswahl},
+    {"FILE_DOWNLOAD", &Befehl_File_Download},
+    {"FILE_OPEN", &Befehl_File_Open},
+    {"FILE_UPLOAD", &Befehl_File_Upload},
+    {"FILE_DELETE", &Befehl_File_Delete},
+    {"FILE_COPY", &Befehl_File_Copy},
+    {"FILE_CHECK", &Befehl_Datei_Pruefen},
+    {"ORDNER_PRUEFEN", &Befehl_Ordner_Pruefen},
+    {"ORDNER_LOESCHEN", &Befehl_Ordner_Loeschen},
+    {"ORDNER_INHALT", &Befehl_Ordner_Inhalt},
+    {"PRUEF_RESOURCES", &Befehl_Pruef_Resources},
 };
 
 }  // namespace

@@ -150,3 +150,20 @@ QString CFileCtrl::Pruefe_Resources(const QStringList& res_list) {
 }
 
 void CFileCtrl::ErlaubeGewaehlteDatei(const QString& pfad) { QZPfad_ErlaubeGewaehlteDatei(pfad); }
+
+QString CFileCtrl::Datei_Inhalt(const QString& datei, quint32 size, bool kz_b64) {
+  QZJumpMark mark(QStringLiteral("CFileCtrl.Datei_Inhalt"));
+  try {
+    const QString pfad = ::HoleUndBereinigePfad(datei, QZPfadZugriff::Lesen);
+    QFile f(pfad);
+    if (!pfad.startsWith(u'/') || !f.open(QIODevice::ReadOnly))
+      throw EQZFehler(pfad.startsWith(u'/') ? f.errorString() : "Kein Dateipfad: " + pfad);
+    const QByteArray bytes = size == 0 ? f.readAll() : f.read(qint64(size));
+    if (kz_b64) return QString::fromLatin1(bytes.toBase64());
+    return QString::fromLatin1(bytes);
+  } catch (...) {
+    QZExceptionInfo info = QZException_Aktuell();
+    QZLogException(QStringLiteral("EXCEPTION"), QStringLiteral("CFileCtrl.Datei_Inhalt"), info, false);
+    return "FEHLER:Datei konnte nicht geöffnet werden!" + QString(kLF) + info.meldung;
+  }
+}

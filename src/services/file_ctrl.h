@@ -64,6 +64,31 @@ class CFileCtrl {
   // Lets a file the user picked in a file dialog be read during this run.
   static void ErlaubeGewaehlteDatei(const QString& pfad);
 
+  // File dialogs for the server (file_dialog.h). typ 1: choose files to
+  // read; ext_def is a list of upper-case extensions each with its dot and a
+  // ";" (".PDF;.JPG;"), may hold "MULTI;" (several files), is "NUR_BILDER"
+  // (images only) or empty (any file); files with another extension are
+  // refused with a message box and the dialog opens again. typ 2: choose a
+  // file name to write; ext_def is the suggested name. Answers the chosen
+  // path (several: each followed by the line mark), "!ABBRUCH!" when
+  // cancelled, or an error text ("FEHLER:..." for other types and when no
+  // dialog is available). Chosen files are allowed for reading (typ 1) or
+  // writing (typ 2) during this run. From a task, never the main thread.
+  QString Datei_Auswahl(CFileCtrl_ChooseFileType typ, const QString& Titel, const QString& ext_def);
+
+  // Opens a file (home or a picked file) or a link (IstLink) with the
+  // desktop's program: "OK" or an error text. A text with U+009B (a file
+  // followed by program parameters) is refused: nothing but the file itself
+  // is handed over. A file in the home directory is opened with mode 0644 at
+  // most (never executable). Refused paths answer their error tags.
+  QString Datei_Oeffnen(const QString& datei);
+  void OpenFileClosed() { IsFileOpened = false; }
+
+  // The first `size` bytes of a readable file (0: all), as Base64 or one
+  // character per byte; "FEHLER:Datei konnte nicht geöffnet werden!" + LF +
+  // the cause when it cannot be read. Never raises.
+  QString Datei_Inhalt(const QString& datei, quint32 size, bool kz_b64);
+
  private:
   void Erstellen(const CFileCtrl_Optionen& optionen);
   void ArbeitsordnerAnlegen();

@@ -56,7 +56,9 @@ QString Ordner_Loeschen(const QString& ordner, bool ordner_loeschen, bool rekurs
 //   name LF "F" LF size LF time LF   (files; size and time only with `details`)
 //   name "/" LF "D" LF LF time LF    (subfolders, only with `rekursiv`,
 //                                     followed by their entries prefixed with the name)
-// Names are relative to the folder, sorted by name; links to folders and
+// Names are relative to the folder, sorted by name, with the separators of
+// messages and lists in them (0x01..0x05, U+008A, U+009B, U+009C) replaced by
+// "_"; links to folders and
 // links that lead out of the home directory are left out. `status_zeit`:
 // 0 no status, -1 status always, otherwise the Sekundenzaehler value when the
 // listing began (status after 3 seconds).

@@ -44,6 +44,18 @@ QList<Eintrag> Eintraege(const QString& ordner) {
   return liste;
 }
 
+// A name as the listing carries it: the separators of messages and lists
+// (0x01..0x05, the line mark, U+009B, U+009C) become "_", so a file name
+// cannot break the listing or the message around it.
+QString ListenName(const QString& name) {
+  QString out = name;
+  for (QChar& c : out) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x01 && u <= 0x05) || u == kZeilenMarke || u == kListenEnde || u == kListenTrenner) c = u'_';
+  }
+  return out;
+}
+
 QDateTime Aenderungszeit(const struct stat& st) {
   return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 +
                                         st.st_mtim.tv_nsec / 1000000);
@@ -86,12 +98,12 @@ QString Inhalt(QStringList& liste, const QString& ordner_in, bool rekursiv, bool
       groesse = Groesse_Text(qint64(st.st_size));
       zeit = Zeitstempel(Aenderungszeit(st));
     }
-    liste << e.name + kLF + u'F' + kLF + groesse + kLF + zeit + kLF;
+    liste << ListenName(e.name) + kLF + u'F' + kLF + groesse + kLF + zeit + kLF;
   }
   if (!rekursiv) return antwort;
   for (const Eintrag& e : eintraege) {
     if (!e.IstOrdner()) continue;
-    const QString name = e.name + u'/';
+    const QString name = ListenName(e.name) + u'/';
     const QString zeit = details ? Zeitstempel(Aenderungszeit(e.st)) : QString();
     liste << name + kLF + u'D' + kLF + kLF + zeit + kLF;
     QStringList unter;

@@ -20,6 +20,20 @@ QSet<QString>& Gewaehlt() {
   static QSet<QString> s;
   return s;
 }
+QSet<QString>& Ziele() {
+  static QSet<QString> s;
+  return s;
+}
+// Folders of the save-dialog targets, as the targets were added.
+QSet<QString>& ZielOrdner() {
+  static QSet<QString> s;
+  return s;
+}
+
+bool IstZiel(const QString& kanonisch) {
+  std::lock_guard g(g_gewaehlt_lock);
+  return Ziele().contains(kanonisch) || ZielOrdner().contains(kanonisch);
+}
 
 // Target of a link, or nothing when it cannot be read.
 bool LinkZiel(const QByteArray& pfad, qint64 groesse, QString& ziel) {
@@ -43,7 +57,8 @@ bool LinkZiel(const QByteArray& pfad, qint64 groesse, QString& ziel) {
 }  // namespace
 
 QZPfadZugriff QZPfad_Lesend(QZPfadZugriff zugriff) {
-  return zugriff == QZPfadZugriff::Home ? QZPfadZugriff::Lesen : zugriff;
+  return zugriff == QZPfadZugriff::Home || zugriff == QZPfadZugriff::Schreiben ? QZPfadZugriff::Lesen
+                                                                                : zugriff;
 }
 
 QString QZPfad_Kanonisch(const QString& pfad) {
@@ -99,6 +114,7 @@ void QZPfad_Pruefen(const QString& pfad, QZPfadZugriff zugriff, const QString& h
   if (!home.isEmpty() && QZPfad_Innerhalb(kanonisch, QZPfad_Kanonisch(home))) return;
   if (zugriff == QZPfadZugriff::Lesen && !kanonisch.isEmpty() && QZPfad_IstGewaehlteDatei(kanonisch))
     return;
+  if (zugriff == QZPfadZugriff::Schreiben && !kanonisch.isEmpty() && IstZiel(kanonisch)) return;
   Verweigern(QStringLiteral("no_permission"), QStringLiteral("pfad"), pfad);
 }
 
@@ -112,10 +128,21 @@ void QZPfad_ErlaubeGewaehlteDatei(const QString& pfad) {
 bool QZPfad_IstGewaehlteDatei(const QString& pfad) {
   const QString kanonisch = QZPfad_Kanonisch(pfad);
   std::lock_guard g(g_gewaehlt_lock);
-  return !kanonisch.isEmpty() && Gewaehlt().contains(kanonisch);
+  return !kanonisch.isEmpty() && (Gewaehlt().contains(kanonisch) || Ziele().contains(kanonisch));
+}
+
+void QZPfad_ErlaubeZielDatei(const QString& pfad) {
+  const QString kanonisch = QZPfad_Kanonisch(pfad);
+  if (kanonisch.isEmpty() || kanonisch.contains(QChar(0)) || kanonisch == u"/") return;
+  std::lock_guard g(g_gewaehlt_lock);
+  Ziele().insert(kanonisch);
+  const qsizetype i = kanonisch.lastIndexOf(u'/');
+  ZielOrdner().insert(i <= 0 ? QStringLiteral("/") : kanonisch.left(i));
 }
 
 void QZPfad_GewaehlteDateienLeeren() {
   std::lock_guard g(g_gewaehlt_lock);
   Gewaehlt().clear();
+  Ziele().clear();
+  ZielOrdner().clear();
 }

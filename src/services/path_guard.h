@@ -10,10 +10,14 @@ enum class QZPfadZugriff {
   Home,   // inside the home directory only: every path that can come from outside
   Lesen,  // reading: inside the home directory, or a file the user picked in a
           // file dialog during this run
+  Schreiben,  // writing one file: inside the home directory, or a file the user
+              // chose in a save dialog during this run (its folder passes as a
+              // folder, so the file can be prepared, but no other file in it)
   Frei,   // no restriction: trusted callers of our own (home choice, program folder, updater)
 };
 
-// Reading access for a caller's access kind (Home becomes Lesen, the others stay).
+// Reading access for a caller's access kind (Home and Schreiben become Lesen,
+// the others stay).
 QZPfadZugriff QZPfad_Lesend(QZPfadZugriff zugriff);
 
 // Canonical form of an absolute path: links resolved, "." and ".." removed,
@@ -38,4 +42,8 @@ void QZPfad_Pruefen(const QString& pfad, QZPfadZugriff zugriff, const QString& h
 // Files the user picked in a file dialog; readable with QZPfadZugriff::Lesen.
 void QZPfad_ErlaubeGewaehlteDatei(const QString& pfad);
 bool QZPfad_IstGewaehlteDatei(const QString& pfad);
+// A file the user chose in a save dialog: writable with QZPfadZugriff::Schreiben
+// and readable as a picked file.
+void QZPfad_ErlaubeZielDatei(const QString& pfad);
+// Both lists emptied.
 void QZPfad_GewaehlteDateienLeeren();

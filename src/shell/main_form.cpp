@@ -11,6 +11,7 @@
 #include "commands/befehl_fingerauth.h"
 #include "commands/befehl_location.h"
 #include "comm/tcp_vindra_sendevorgang.h"
+#include "objects/datei_dialog.h"
 #include "objects/fenster.h"
 #include "objects/qz_box.h"
 #include "objects/qz_box_befehle.h"
@@ -415,6 +416,7 @@ void TMain::Main_Start_Queue() {
       CQZDispatcher::Instance().SetRueckrufe(std::move(rr));
     }
     QZBox_Registrieren();
+    QZDateiDialog_Registrieren();
     client_ = std::make_unique<CTCP_vindra_Client>();
     client_->SetFrage(QZBox_Meldung);
     client_->PingTimer().SetRueckrufe(
@@ -709,6 +711,7 @@ void TMain::Main_Destroy() {
   }
   QZNotification_Reset();
   QZBox_Abmelden();
+  QZDateiDialog_Abmelden();
   QZMainMenue_Abmelden();
   if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
   QZDiag_SetScreenWriter(nullptr);
