@@ -11,6 +11,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>

@@ -12,7 +12,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <shared_mutex>
 

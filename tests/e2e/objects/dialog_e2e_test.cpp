@@ -52,6 +52,9 @@ class DialogE2E : public ::testing::Test {
     TMain::SetAppQuit([this] { ++quit; });
     TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
     SetUserLoggedIn(QString());
+    // Menu entries a server gave in an earlier test of this process are gone.
+    QZMainMenue_SetFavVertPkt(QString());
+    QZMainMenue_SetNotVertPkt(QString());
   }
 
   void TearDown() override {
