@@ -9,6 +9,7 @@
 #include "services/home_dir.h"
 #include "services/path_guard.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,11 @@ void CFileCtrl::Erstellen(const CFileCtrl_Optionen& optionen) {
   RQZDateiPfade leer;
   QZDateiPfade_Setzen(leer);
   InitHomeDir(optionen.home_kandidaten);
+  programm_datei_ = optionen.programm_datei.isEmpty() ? QZDateiPfade().programm_datei : optionen.programm_datei;
+  if (optionen.argumente_gesetzt)
+    argumente_ = optionen.argumente;
+  else if (QCoreApplication::instance())
+    argumente_ = QCoreApplication::arguments().mid(1);
   if (!Wartung_NachHomeWahl()) return;
   ArbeitsordnerAnlegen();
   // Said once the errorlog folder can take the line.
@@ -77,20 +83,6 @@ void CFileCtrl::ArbeitsordnerAnlegen() {
     // A later folder that fails is reported into it.
     if (feld == &RQZDateiPfade::error) QZDiag_SetErrorDir(pfad);
   }
-}
-
-void CFileCtrl::Start_Aufraeumen() {
-  QZJumpMark mark(QStringLiteral("CFileCtrl.Start_Aufraeumen"));
-  const RQZDateiPfade pfade = QZDateiPfade();
-  if (!bereit_) return;
-  const QString tmp_antwort = Ordner_Loeschen(pfade.tmp, false, true, 0);
-  if (tmp_antwort != kErgebnisOK)
-    QZDebug_Immer(QStringLiteral("DATEI"), QStringLiteral("CFileCtrl.Start_Aufraeumen"),
-                  "tmp ließ sich nicht leeren: " + tmp_antwort);
-  // Report names carry their time stamp, so the name order is the time order.
-  const QDir fehler(pfade.error);
-  const QStringList berichte = fehler.entryList({QStringLiteral("appcrash_*.txt")}, QDir::Files, QDir::Name);
-  for (qsizetype i = 0; i + kBerichteBehalten < berichte.size(); ++i) QFile::remove(fehler.filePath(berichte[i]));
 }
 
 QString CFileCtrl::HoleUndBereinigePfad(const QString& pfad, QZPfadZugriff zugriff) const {

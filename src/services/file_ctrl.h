@@ -1,11 +1,32 @@
 #pragma once
 // The file controller: chooses the home directory, creates the work folders,
-// keeps the folder id of the session's temporary and download folders, and
-// checks resource files for the server.
+// keeps the folder id of the session's temporary and download folders,
+// checks resource files for the server, and maintains the installation.
 //
 // The constructor never raises. When the home directory or a work folder
 // cannot be set up it reports the error under "CFileCtrl.Create" through the
 // error handler, which ends the session; Bereit() is then false.
+//
+// Maintenance in the constructor, guarded by the instance lock
+// "appprocess.lock" (held shared for the life of the object by every
+// instance; exclusive steps only while no other instance runs):
+//   - uninstall: the marker "vindra_deinstall", or a program file named
+//     "x_..."; waits for the other instances, removes the home directory
+//     and the push service's autostart entry and ends the program;
+//   - update: the program running as "vindra_update" with the argument
+//     "UPDATE:<program>" or "AUTOUPDATE:<program>" waits for the other
+//     instances, replaces that program file by its own in one step and
+//     starts it (not after AUTOUPDATE); any other start deletes a leftover
+//     updater and its signature;
+//   - cleanup: the marker "vindra_bereinigung", or a program file named
+//     "r_..."; empties BIN and Resources;
+//   - start-up cleanup, only while no other instance runs: Downloads and
+//     tmp emptied, Debug files older than 3 days, old crash reports, and
+//     once per version BIN and Resources;
+//   - a check of the linked OpenSSL.
+// A step that ends the program (QZMain_BeendeSession with its message) sets
+// Gestoppt(); the start-up must then stop without an error of its own.
+#include "services/file_lock.h"
 #include "services/file_paths.h"
 #include "services/file_system.h"
 
@@ -18,6 +39,11 @@ struct CFileCtrl_Optionen {
   // Home candidates in their order; empty: the platform's list
   // (GetPossibleHomeDirs). For tests and special installations.
   QStringList home_kandidaten;
+  // The program file and its arguments as the maintenance sees them; empty:
+  // the running program's. For tests of the updater and the "x_"/"r_" copies.
+  QString programm_datei;
+  QStringList argumente;
+  bool argumente_gesetzt = false;
 };
 
 class CFileCtrl {
@@ -33,6 +59,8 @@ class CFileCtrl {
 
   // Home directory chosen and every work folder in place.
   bool Bereit() const { return bereit_; }
+  // A maintenance step ended the program (with or without a message).
+  bool Gestoppt() const { return gestoppt_; }
   // The error that stopped the set-up (empty when ready).
   const QString& Fehler() const { return fehler_; }
 
@@ -55,11 +83,17 @@ class CFileCtrl {
   // A bad path raises EQZFehler.
   QString Pruefe_Resources(const QStringList& res_list);
 
-  // Start-up cleanup of the interactive program: tmp is emptied (a download
-  // of an earlier run that died mid-stream stays nowhere) and errorlog keeps
-  // its newest kBerichteBehalten crash reports.
-  void Start_Aufraeumen();
+  // Server order "BEREINIGEN", "DEINSTALL", "UPDATE" or "AUTOUPDATE": "OK"
+  // or an error text. Cleanup and uninstall leave their marker and start the
+  // program again, which does the work once it runs alone. An update starts
+  // the updater only when its signature is valid (update_signatur.h) and no
+  // other instance runs (the push service is given a moment to end).
+  QString SET_DEINSTALL_BEREINIGEN(const QString& aktion);
+
+  // The crash reports errorlog keeps at the start-up cleanup.
   static constexpr int kBerichteBehalten = 50;
+  // Debug files younger than this many days stay at the start-up cleanup.
+  static constexpr int kDebugTage = 3;
 
   // Lets a file the user picked in a file dialog be read during this run.
   static void ErlaubeGewaehlteDatei(const QString& pfad);
@@ -93,15 +127,26 @@ class CFileCtrl {
   void Erstellen(const CFileCtrl_Optionen& optionen);
   void ArbeitsordnerAnlegen();
 
-  // Maintenance hand-over (instance lock, uninstall, update, cleanup,
-  // start-up cleanup, OpenSSL check): not built yet. The first runs between
+  // The maintenance steps (file_ctrl_wartung.cpp). The first runs between
   // the home choice and the work folders, the second after the work folders;
-  // each returns false when the start-up must stop (the session was ended).
-  bool Wartung_NachHomeWahl() { return true; }
-  bool Wartung_NachArbeitsordnern() { return true; }
-  // Shutdown cleanup of the maintenance work: not built yet.
-  void Wartung_Beenden() {}
+  // each returns false when the start-up must stop.
+  bool Wartung_NachHomeWahl();
+  bool Wartung_NachArbeitsordnern();
+  void Wartung_Beenden();
+  bool Deinstallation_Pruefen();
+  bool Update_Pruefen();
+  bool Bereinigung_Pruefen();
+  void Start_Bereinigung(bool beim_start);
+  void Ressourcen_Bereinigen(bool erzwungen);
+  bool Exklusiv_Warten(const QString& meldung);
+  bool Stoppen(const QString& titel, const QString& text);
+  QString ProgrammName() const;
+  bool AndereInstanzen(int warten_ms);
 
   bool bereit_ = false;
+  bool gestoppt_ = false;
   QString fehler_;
+  QString programm_datei_;
+  QStringList argumente_;
+  CQZFileLock instanz_;
 };

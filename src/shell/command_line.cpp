@@ -17,6 +17,13 @@ RQZKommandozeile QZKommandozeile_Lesen(const QStringList& args) {
     k.art = TQZStartArt::PushService;
     return k;
   }
+  // The updater's order, given by the program that starts it; the file
+  // controller decides by the program's name whether it applies.
+  if (args.size() == 1) {
+    QString a = args.first();
+    if (a.startsWith(u'"')) a = a.mid(1);
+    if (a.startsWith(QLatin1String("UPDATE:")) || a.startsWith(QLatin1String("AUTOUPDATE:"))) return k;
+  }
   k.art = TQZStartArt::Fehler;
   for (const QString& a : args) {
     if (a != QLatin1String("-StartAsPushService")) {

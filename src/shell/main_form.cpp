@@ -25,6 +25,8 @@
 #include "services/home_dir.h"
 #include "services/ini_settings.h"
 #include "services/installation.h"
+#include "services/file_lock.h"
+#include "services/wartung.h"
 #include "shell/application.h"
 #include "shell/start_screen.h"
 #include "toolkit/styles.h"
@@ -37,6 +39,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -322,6 +325,10 @@ RQZSettingsZiele TMain::SettingsZiele() {
   };
   z.ClientSize = [this] { return client_area_->size(); };
   z.ObjProZeile = [this] { return obj_ctrl_ ? obj_ctrl_->Obj_Pro_Zeile() : 0; };
+  z.DeinstallBereinigen = [this](const QString& aktion) {
+    return file_ctrl_ ? file_ctrl_->SET_DEINSTALL_BEREINIGEN(aktion)
+                      : QStringLiteral("Dateiverwaltung nicht verfügbar");
+  };
   return z;
 }
 
@@ -340,6 +347,32 @@ RQZLokaleZiele TMain::LokaleZiele() {
   return z;
 }
 
+RQZWartungRueckrufe TMain::WartungRueckrufe() {
+  RQZWartungRueckrufe r;
+  r.Titel = [this](const QString& titel) { setWindowTitle(titel); };
+  // The start goes on while the person reads it.
+  r.Meldung = [this](const QString& text) {
+    QZTask_WarteAufEnde(FTask_WartungMeld, 0);
+    QZTask_NeuerTask(FTask_WartungMeld, QStringLiteral("TMain.Wartung|Meldung"), [text] {
+      QZBox_Meldung(QStringLiteral("vindra"), text, QStringLiteral("SYSTEM,OK"), 0, QStringLiteral("I"));
+    });
+  };
+  return r;
+}
+
+void TMain::WartungBeobachten() {
+  if (wartung_timer_) return;
+  wartung_timer_ = new QTimer(this);
+  wartung_timer_->setInterval(2000);
+  connect(wartung_timer_, &QTimer::timeout, this, [this] {
+    if (!WartungAnstehend()) return;
+    wartung_timer_->stop();
+    logMain(QStringLiteral("Wartung steht an: Benachrichtigungsdienst wird beendet"));
+    QZMain_BeendeSession(QString(), QString(), false);
+  });
+  wartung_timer_->start();
+}
+
 // ------------------------------------------------------------------ start sequence
 
 void TMain::Main_Start_Queue() {
@@ -349,7 +382,10 @@ void TMain::Main_Start_Queue() {
   QZStyle_Laden(QStringLiteral("STANDARD"));
   QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
 
+  QZWartung_SetRueckrufe(WartungRueckrufe());
   file_ctrl_ = std::make_unique<CFileCtrl>();
+  // Maintenance ended the program with its own message (or quietly).
+  if (file_ctrl_->Gestoppt()) throw EQZAbort();
   if (Beenden() || !file_ctrl_->Bereit()) {
     if (!file_ctrl_->Bereit()) {
       // Without a usable home there is no window to speak in: standard error,
@@ -361,7 +397,7 @@ void TMain::Main_Start_Queue() {
     close();
     throw EQZAbort();
   }
-  if (!IsPushService) file_ctrl_->Start_Aufraeumen();
+  if (IsPushService) WartungBeobachten();
   if (const QString u = QZHome_Uebergangen(); !u.isEmpty())
     QZMain_SetZusatz("Arbeitsverzeichnis nicht verwendbar: " + u);
   const RQZDateiPfade pfade = QZDateiPfade();
@@ -721,6 +757,7 @@ void TMain::Main_Destroy() {
   WaitForTask(FTask_Resize, "FTask_Resize");
   WaitForTask(FTask_Start, "FTask_Start");
   WaitForTask(FTask_ReleaseMeld, "FTask_ReleaseMeld");
+  WaitForTask(FTask_WartungMeld, "FTask_WartungMeld");
 
   // Event tasks send through the session client: they end before it goes
   // (the program-ending flag makes a running exchange give up).

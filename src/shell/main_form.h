@@ -28,6 +28,8 @@ class CQZMainMenue;
 class CQZText;
 class QKeyEvent;
 struct QZExceptionInfo;
+struct RQZWartungRueckrufe;
+class QTimer;
 
 class TMain : public QMainWindow {
   Q_OBJECT
@@ -136,6 +138,10 @@ class TMain : public QMainWindow {
   RQZObjCtrl_Rueckrufe ObjCtrlRueckrufe();
   RQZSettingsZiele SettingsZiele();
   RQZLokaleZiele LokaleZiele();
+  RQZWartungRueckrufe WartungRueckrufe();
+  // Push service: ends when maintenance waits for the next start, so that it
+  // does not hold the instance lock against it.
+  void WartungBeobachten();
   bool SendeOnChange(const QString& nachricht);
 
   // Top to bottom: debug panel, navigation bar, the client area (the start
@@ -155,6 +161,8 @@ class TMain : public QMainWindow {
   IQZTask FTask_Resize;
   IQZTask FTask_BeendenFrage;
   IQZTask FTask_ReleaseMeld;
+  IQZTask FTask_WartungMeld;
+  QTimer* wartung_timer_ = nullptr;
 
   // MainLock guards FMain_beenden, the closing message and SessionRestart.
   mutable std::shared_mutex main_lock_;

@@ -66,7 +66,7 @@ Umgebung& Env() {
     std::atexit(Aufraeumen);
     e->home = e->root + "home/";
     Pruefe(::mkdir(QFile::encodeName(e->root + "outside").constData(), 0700) == 0);
-    e->ctrl = std::make_unique<CFileCtrl>(CFileCtrl_Optionen{{e->home}});
+    e->ctrl = std::make_unique<CFileCtrl>(CFileCtrl_Optionen{.home_kandidaten = {e->home}});
     Pruefe(e->ctrl->Bereit());
     e->home_real = RealPath(e->home);
     Link(e->root + "outside", e->home + "Daten/out");

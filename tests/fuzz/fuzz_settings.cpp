@@ -39,7 +39,7 @@ struct Umgebung {
     QZWorkDirs::SetProgramDir(tmp.filePath("prog"));
     QDir().mkpath(tmp.filePath("prog"));
     QZMain_Callbacks::SetBeenden([] { return false; });
-    file_ctrl = std::make_unique<CFileCtrl>(CFileCtrl_Optionen{{tmp.filePath("home")}});
+    file_ctrl = std::make_unique<CFileCtrl>(CFileCtrl_Optionen{.home_kandidaten = {tmp.filePath("home")}});
     Pruefe(file_ctrl->Bereit());
     db = std::make_unique<CDatenbank>("system", "settings", tmp.filePath("home/Daten"),
                                       QStringLiteral("Fuzz-Schluessel-0123456789abcdefg"));

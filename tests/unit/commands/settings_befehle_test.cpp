@@ -66,7 +66,7 @@ class Settings : public ::testing::Test {
     QZDiag_SetErrorDir(tmp_.path());
     QZDiag_SetSessionEnd([this](const QString&, const QString& text, bool) { berichte << text; });
 
-    file_ctrl_ = std::make_unique<CFileCtrl>(CFileCtrl_Optionen{{home_}});
+    file_ctrl_ = std::make_unique<CFileCtrl>(CFileCtrl_Optionen{.home_kandidaten = {home_}});
     ASSERT_TRUE(file_ctrl_->Bereit()) << file_ctrl_->Fehler().toStdString();
     CQZInstallation::Instance().Neu_Laden();
     db_ = std::make_unique<CDatenbank>("system", "settings", home_ + "Daten",

@@ -59,8 +59,13 @@ class FileCtrlTest : public ::testing::Test {
   }
 
   void Starten(QStringList kandidaten = {}) {
-    if (kandidaten.isEmpty()) kandidaten = {home_};
-    ctrl_ = std::make_unique<CFileCtrl>(CFileCtrl_Optionen{kandidaten});
+    CFileCtrl_Optionen o;
+    o.home_kandidaten = kandidaten.isEmpty() ? QStringList{home_} : kandidaten;
+    Starten(o);
+  }
+  void Starten(const CFileCtrl_Optionen& o) {
+    ctrl_.reset();  // one instance at a time, as in the program
+    ctrl_ = std::make_unique<CFileCtrl>(o);
   }
 
   // Nothing outside the home directory changed.
