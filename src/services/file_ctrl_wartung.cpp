@@ -67,6 +67,7 @@ QString CFileCtrl::ProgrammName() const { return QFileInfo(programm_datei_).file
 
 bool CFileCtrl::Stoppen(const QString& titel, const QString& text) {
   gestoppt_ = true;
+  if (!titel.isEmpty()) Log("Start beendet: " + titel + " " + QString(text).replace(QChar(kZeilenMarke), u' '));
   QZMain_BeendeSession(titel, text, false);
   return false;
 }
