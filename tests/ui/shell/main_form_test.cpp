@@ -150,6 +150,18 @@ TEST_F(MainFormTest, ServiceModeStopsAfterTheDatabase) {
   EXPECT_EQ(main.windowTitle(), QString("vindra - Benachrichtigungsdienst"));
 }
 
+// The service holds the instance lock like every instance; it ends when a
+// maintenance step waits for the next start, instead of keeping it away.
+TEST_F(MainFormTest, ServiceEndsWhenMaintenanceIsPending) {
+  TMain& main = Start({"-StartAsPushService"});
+  WaitUntil([] { return false; }, 300);
+  EXPECT_FALSE(main.Beenden());
+  QFile marker(Home() + "/vindra_deinstall");
+  ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+  marker.close();
+  EXPECT_TRUE(WaitUntil([&] { return main.Beenden(); }, 10000));
+}
+
 TEST_F(MainFormTest, StatusShowsOnTheStartScreenInDisplayForm) {
   TMain& main = Start();
   QZMain_SetStatus(QString("Eins") + QChar(kZeilenMarke) + "Zwei");
