@@ -96,7 +96,12 @@ bool ShowOrderWindow(CExchange& x, CDemoSession& s) {
     if (!CreateObjects(x, defs)) return false;
     b.erstellt = true;
   }
-  return x.Call("FENSTER_ANZEIGEN", std::vector<std::string>{kW}).ok;
+  if (!x.Call("FENSTER_ANZEIGEN", std::vector<std::string>{kW}).ok) return false;
+  // Typing can start at once, in the first field.
+  if (!x.Call("OBJEKT_SET_FOKUS", std::vector<std::string>{kW, "kunde"}).ok) return false;
+  // The client answered: the form is on its screen.
+  if (s.screens.log) s.screens.log("order form shown");
+  return true;
 }
 
 bool HandleOrderEvent(CExchange& x, CDemoSession& s, const CDemoEvent& e) {

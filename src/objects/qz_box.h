@@ -163,3 +163,6 @@ QString QZBox_Meldung(const QString& titel, const QString& text, const QString& 
                       const QString& bild);
 QString QZBox_Eingabe(const QString& titel, const QString& text, const QString& format, const QString& init_wert,
                       const QString& prompt);
+// snap: the control the box attaches to instead of centring (query buttons).
+QString QZBox_Auswahl(const QString& titel, const QString& liste, const QString& eintrag, const QString& such_vorg,
+                      QWidget* snap = nullptr);

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "comm/dispatcher.h"
+#include "objects/qz_auswahlbox.h"
 #include "objects/qz_box.h"
 #include "objects/qz_eingabebox.h"
 #include "objects/qz_messagebox.h"
@@ -64,6 +65,14 @@ QString QZBox_Eingabe(const QString& titel, const QString& text, const QString& 
                       const QString& prompt) {
   return Frage<CQZEingabeBox>(QStringLiteral("QZBox_Eingabe"), [&] {
     return new CQZEingabeBox(EU_Hauptfenster(), titel, text, format, init_wert, prompt);
+  });
+}
+
+QString QZBox_Auswahl(const QString& titel, const QString& liste, const QString& eintrag, const QString& such_vorg,
+                      QWidget* snap) {
+  QPointer<QWidget> snap_ctrl(snap);
+  return Frage<CQZAuswahlBox>(QStringLiteral("QZBox_Auswahl"), [&] {
+    return new CQZAuswahlBox(EU_Hauptfenster(), titel, liste, eintrag, such_vorg, snap_ctrl);
   });
 }
 

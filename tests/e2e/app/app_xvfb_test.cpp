@@ -108,3 +108,61 @@ TEST(AppXvfb, AQuestionIsAnsweredWithAKey) {
   }
   EXPECT_GE(run.ServerLog().count(ja), 1) << run.ServerLog().toStdString();
 }
+
+// A person fills the demo's order form in a real X window with the keyboard
+// alone: Tab from field to field, digits and letters as real key events. The
+// server receives exactly the values in their server form (the mask's
+// literal, the number in its English form, the date as YYYYMMDD).
+TEST(AppXvfb, APersonTypesIntoTheOrderFormAndTheServerGetsExactlyTheValues) {
+  CXvfbDisplay x;
+  QString fehler;
+  if (!x.Start(&fehler)) GTEST_SKIP() << fehler.toStdString();
+  CDemoRun run;
+  run.SetServerUmgebung("VINDRA_DEMO_FENSTER", "BESTELLUNG");
+  ASSERT_TRUE(run.StartServer(&fehler)) << fehler.toStdString();
+  ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
+  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
+      << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
+  QString fenster;
+  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster));
+  fenster = fenster.section('\n', 0, 0);
+  ASSERT_FALSE(fenster.isEmpty());
+
+  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("order form shown"), 60000).isEmpty()) << run.ServerLog().toStdString();
+  // Without a window manager nobody gives the window the keyboard: as a
+  // person's click into it would.
+  ASSERT_TRUE(x.Xdotool({"windowfocus", "--sync", fenster}));
+
+  // The form opens with the focus in its first field. Each field: its keys,
+  // then Tab on (leaving the field commits it). The server's log line comes
+  // after the client answered the calls that showed the form, so no key
+  // lands before it.
+  struct Feld {
+    const char* objekt;
+    const char* tasten;
+    const char* erwartet;
+  } const felder[] = {
+      {"kunde", "01234", "KD-01234"},
+      {"menge", "12", "12"},
+      {"preis", "1234.5", "1,234.50"},
+      {"datum", "24122024", "20241224"},
+  };
+  auto muster = [](const char* objekt) {
+    return QRegularExpression(QStringLiteral(R"(event BESTELLUNG_%1\\x02([^\\]*)\\x02)").arg(objekt));
+  };
+  for (const Feld& f : felder) {
+    ASSERT_TRUE(x.Xdotool({"type", "--window", fenster, "--delay", "40", f.tasten}));
+    ASSERT_TRUE(x.Xdotool({"key", "--window", fenster, "Tab"}));
+    // One value after the other, as a person waits for the echo.
+    ASSERT_FALSE(run.WaitServerLog(muster(f.objekt), 20000).isEmpty()) << f.objekt << "\n"
+                                                                        << run.ServerLog().toStdString();
+  }
+  for (const Feld& f : felder) {
+    const QRegularExpression wert = muster(f.objekt);
+    const QString zeile = run.WaitServerLog(wert, 1000);
+    ASSERT_FALSE(zeile.isEmpty()) << f.objekt << "\n" << run.ServerLog().toStdString();
+    EXPECT_EQ(wert.match(zeile).captured(1), f.erwartet) << run.ServerLog().toStdString();
+    // Sent once: a commit is never repeated.
+    EXPECT_EQ(run.ServerLog().count(wert), 1) << run.ServerLog().toStdString();
+  }
+}

@@ -29,6 +29,7 @@ bool CDemoRun::StartServer(QString* fehler) {
   server_.setProgram(QStringLiteral(VINDRA_SERVER_EXE));
   server_.setArguments({"--ports", "0;0;0;0;0;0;0", "--notif-ports", "", "--state-dir",
                         tmp_.filePath("server"), "--log"});
+  server_.setProcessEnvironment(server_env_);
   server_.start();
   if (!server_.waitForStarted(10000)) {
     *fehler = "server did not start: " + server_.errorString();

@@ -2,6 +2,7 @@
 // Runs vindra-server in demo mode on free loopback ports and the vindra
 // client in a home of its own that trusts exactly that server.
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,9 @@ class CDemoRun {
   // The window's stored size and place ("x,y,w,h"; empty: none, the client
   // opens maximized). Set before StartServer.
   void SetFensterGeometrie(const QString& g) { fenster_ = g; }
+  // An environment variable of the server (the demo's VINDRA_DEMO_FENSTER).
+  // Set before StartServer.
+  void SetServerUmgebung(const QString& name, const QString& wert) { server_env_.insert(name, wert); }
 
  private:
   void Collect();
@@ -39,4 +43,5 @@ class CDemoRun {
   QString server_log_;
   QString client_out_;
   QString fenster_ = QStringLiteral("0,0,420,720");
+  QProcessEnvironment server_env_ = QProcessEnvironment::systemEnvironment();
 };

@@ -8,6 +8,7 @@
 #include "objects/main_menue.h"
 #include "objects/navi_top.h"
 #include "objects/obj_ctrl.h"
+#include "objects/qz_auswahlbox.h"
 #include "objects/qz_box.h"
 #include "objects/qz_statusbox.h"
 #include "peer/demo_screens.h"
@@ -16,6 +17,8 @@
 #include "peer/wire.h"
 #include "runtime/app_state.h"
 #include "services/installation.h"
+#include "toolkit/auswahl_liste.h"
+#include "toolkit/ctrl_auswahl.h"
 #include "toolkit/ctrl_button.h"
 #include "wait_until.h"
 
@@ -209,6 +212,39 @@ TEST_F(DialogE2E, KeysAndMenuEntriesReachTheServerAndABoxIsAnsweredByKey) {
   EXPECT_FALSE(form->Beenden());
   for (size_t i = vorher; i < s.ReceivedMessages(0).size(); ++i)
     EXPECT_EQ(s.ReceivedMessages(0)[i].rfind("OC", 0), std::string::npos) << s.ReceivedMessages(0)[i];
+}
+
+TEST_F(DialogE2E, TheServerAsksForAChoiceAndReceivesTheKeyPickedByKeys) {
+  Sitzung("D3");
+  const std::string liste = "\x9c" "Zahlart w\xe4hlen\x9b" "bar\x9c" "Barzahlung\x9b" "rech\x9c" "Rechnung\x9b"
+                            "rate\x9c" "Ratenkauf\x9b";
+  // The chosen key, then a cancelled second choice.
+  s.Expect("^OC" + F + "FENSTER:W:\\*FTASTE:F5@" + F)
+      .Call("AUSWAHL", "Zahlart" + I + liste + I + "bar" + I + "" + I, "^rate$")
+      .Call("AUSWAHL", "Noch einmal" + I + liste + I + "" + I + "ra" + I, "^CANCEL$")
+      .EndExchange()
+      .ExpectClosed();
+  Starten();
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  Taste(Qt::Key_F5);
+
+  auto* box = qobject_cast<CQZAuswahlBox*>(Box());
+  ASSERT_NE(box, nullptr) << s.Trace();
+  EXPECT_EQ(box->Titel(), "Zahlart");
+  EXPECT_EQ(box->AuswahlListe()->QZ_Value(), "bar");
+  for (const QChar c : QStringLiteral("raten")) Taste(Qt::Key_A + (c.unicode() - 'a'), c);
+  ASSERT_TRUE(WaitUntil([&] { return box->AuswahlListe()->ListView()->model()->rowCount() == 1; }, 5000));
+  Taste(Qt::Key_Down);
+  Taste(Qt::Key_Return, "\r");
+
+  // The second box comes once the first is gone; its search preset narrows.
+  ASSERT_TRUE(WaitUntil([&] { CQZBox* b = _QZBox_GetActive(); return b && b->Titel() == "Noch einmal"; }, 20000))
+      << s.Trace();
+  box = qobject_cast<CQZAuswahlBox*>(_QZBox_GetActive());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->AuswahlListe()->QZ_Suche_Text(), "ra");
+  Taste(Qt::Key_F4);
+  ASSERT_TRUE(WaitUntil([&] { return _QZBox_GetActive() == nullptr; }, 10000));
 }
 
 TEST_F(DialogE2E, AServerFaultShowsItsReportAndTheSessionStartsAgain) {

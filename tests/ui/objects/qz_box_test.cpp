@@ -3,6 +3,7 @@
 // answers with keys, and the answer is what the dispatcher sends back.
 #include "comm/dispatcher.h"
 #include "diag/sprache.h"
+#include "objects/qz_auswahlbox.h"
 #include "objects/qz_box.h"
 #include "objects/qz_box_befehle.h"
 #include "objects/qz_box_optionen.h"
@@ -11,6 +12,8 @@
 #include "objects/qz_statusbox.h"
 #include "runtime/main_callbacks.h"
 #include "runtime/task.h"
+#include "toolkit/ctrl_auswahl.h"
+#include "toolkit/auswahl_liste.h"
 #include "toolkit/ctrl_button.h"
 #include "toolkit/ui_context.h"
 #include "wait_until.h"
@@ -267,9 +270,67 @@ TEST_F(Boxen, TwoRequestsShowOneAfterTheOther) {
   QZTask_WarteAufEnde(zweiter, 0);
 }
 
+TEST_F(Boxen, AChoiceBoxTakesItsTurnBehindAQuestionAndAnswersByKeys) {
+  QZAuswahlBox_Registrieren();
+  const QString t(QChar(0x9C)), e(QChar(0x9B));
+  const QString liste = t + QString::fromUtf8("Bitte wählen") + e + "bar" + t + "Bar" + e + "karte" + t + "Karte" + e +
+                        "rech" + t + "Rechnung" + e;
+  IQZTask frage;
+  std::atomic<bool> frage_fertig{false};
+  QString frage_antwort;
+  QZTask_NeuerTask(frage, "test|frage", [&] {
+    frage_antwort = QZBox_Meldung("Frage", "Weiter?", "YESNO", 1, "");
+    frage_fertig = true;
+  });
+  CQZBox* erste = WarteAufBox();
+  ASSERT_NE(qobject_cast<CQZMessageBox*>(erste), nullptr);
+  // The choice waits for the slot: never two boxes on screen.
+  Rufe("AUSWAHL", {"Zahlart", liste, "bar", ""});
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(_QZBox_GetActive(), erste);
+  for (CQZAuswahlBox* b : form->findChildren<CQZAuswahlBox*>()) EXPECT_FALSE(b->isVisible());
+  Tippe("j");
+  ASSERT_TRUE(WaitUntil([&] { return frage_fertig.load(); }, 5000));
+  EXPECT_EQ(frage_antwort, "YES");
+  QZTask_WarteAufEnde(frage, 0);
+
+  auto* box = qobject_cast<CQZAuswahlBox*>(WarteAufBox());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Titel(), "Zahlart");
+  EXPECT_EQ(QApplication::focusWidget(), box->AuswahlListe()->SuchEingabe());
+  ASSERT_NE(box->AbbruchButton(), nullptr);
+  EXPECT_FALSE(box->AbbruchButton()->focusPolicy() & Qt::TabFocus);
+  for (const QChar c : QStringLiteral("rech")) Zeichen(c);
+  ASSERT_TRUE(WaitUntil([&] { return box->AuswahlListe()->ListView()->model()->rowCount() == 1; }, 3000));
+  Tippe("\t");  // Tab does not leave the choice
+  EXPECT_EQ(QApplication::focusWidget(), box->AuswahlListe()->SuchEingabe());
+  Taste(Qt::Key_Down);
+  Taste(Qt::Key_Return, "\r");
+  EXPECT_EQ(Antwort(), "rech");
+  QZTask_WarteAufEnde(task, 0);
+  EXPECT_TRUE(WaitUntil([&] { return form->findChild<CQZAuswahlBox*>() == nullptr; }, 3000));
+
+  // Escape answers CANCEL; the session ending while it waits, !RELEASE!.
+  Rufe("AUSWAHL", {"", liste, "", ""});
+  ASSERT_NE(qobject_cast<CQZAuswahlBox*>(WarteAufBox()), nullptr);
+  EXPECT_EQ(_QZBox_GetActive()->Titel(), QZSprache_Text("CHOOSE_OPT") + ":");
+  Tippe("\x1b");
+  EXPECT_EQ(Antwort(), "CANCEL");
+  QZTask_WarteAufEnde(task, 0);
+  Rufe("AUSWAHL", {"Zahlart", liste, "", ""});
+  ASSERT_NE(qobject_cast<CQZAuswahlBox*>(WarteAufBox()), nullptr);
+  ende = true;
+  EXPECT_EQ(Antwort(), "!RELEASE!");
+  QZTask_WarteAufEnde(task, 0);
+  ende = false;
+  EXPECT_TRUE(WaitUntil([] { return _QZBox_GetActive() == nullptr; }, 2000));
+  QZAuswahlBox_Abmelden();
+}
+
 TEST_F(Boxen, BoxesAreRefusedOnTheMainThread) {
   EXPECT_ANY_THROW(QZBox_Meldung("T", "X", "OK", 0, ""));
   EXPECT_ANY_THROW(QZBox_Eingabe("T", "X", "", "", ""));
+  EXPECT_ANY_THROW(QZBox_Auswahl("T", "", "", ""));
 }
 
 TEST_F(Boxen, InputBoxAnswers) {
