@@ -48,6 +48,8 @@ Options:
                           (default 600)
   --notif-answer TEXT     demo: answer to notification requests: NEW_NOTIF,
                           RESET, FEHLER or NO_CHANGE (default)
+  --notif-count N         demo: with NEW_NOTIF, also tell the number waiting
+                          (a "QZNotifAnzahl" frame before the "QZNotif" one)
   --log                   protocol trace on standard error
   --help                  this text
 
@@ -126,6 +128,10 @@ int main(int argc, char** argv) {
       demo.session_timeout_s = std::atoi(v.c_str());
     } else if (a == "--notif-answer") {
       if (!value(demo.notif_answer)) return Usage("--notif-answer needs a text");
+    } else if (a == "--notif-count") {
+      if (!value(v) || v.empty() || v.find_first_not_of("0123456789") != std::string::npos)
+        return Usage("--notif-count needs a number");
+      demo.notif_count = v;
     } else if (a == "--log") {
       log = true;
     } else {

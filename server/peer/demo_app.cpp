@@ -236,8 +236,11 @@ void CDemoApp::ServeNotif(CChannel& ch) {
       if (f.command != "QZNotifRequest") continue;
       // Answered in the way the request came.
       const bool encrypted = f.kind == 'V' || f.kind == 'W';
-      const CFrameBuild b = codec.Build("QZNotif", NotificationAnswer(f.data), encrypted, false);
-      answer += b.frame;
+      const std::string value = NotificationAnswer(f.data);
+      if (value == "NEW_NOTIF" && !options_.notif_count.empty())
+        answer += codec.Build("QZNotifAnzahl", options_.notif_count, encrypted, false).frame;
+      answer += codec.Build("QZNotif", value, encrypted, false).frame;
+      Log("notification request answered: " + value);
     }
     // One answer, then the line closes: the client reads to the end.
     if (!answer.empty()) ch.SendRaw(answer);

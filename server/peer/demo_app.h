@@ -26,6 +26,9 @@ struct CDemoOptions {
   std::string user = "demo";
   // Data of the "QZNotif" frame: "NEW_NOTIF", "RESET", "FEHLER" or "NO_CHANGE".
   std::string notif_answer = "NO_CHANGE";
+  // With "NEW_NOTIF": the number waiting, sent first as a "QZNotifAnzahl"
+  // frame (clients that do not know it only log it). Empty: none.
+  std::string notif_count;
   // How long a session without a connection waits for its reconnect.
   int detached_keep_s = 600;
   std::function<void(const std::string&)> log;

@@ -18,6 +18,9 @@
 #include "objects/qz_statusbox.h"
 #include "objects/main_menue.h"
 #include "objects/navi_top.h"
+#include "base/date_time.h"
+#include "commands/befehl_notification.h"
+#include "notify/notification.h"
 #include "shell/debug_panel.h"
 #include "toolkit/ctrl_text.h"
 #include "services/file_paths.h"
@@ -137,9 +140,15 @@ void TMain::Main_Create(const QStringList& arguments) {
   setWindowTitle(QStringLiteral("vindra"));
   // Exactly one argument, letter case as given: anything else is the terminal.
   IsPushService = arguments.size() == 1 && arguments.first() == QLatin1String("-StartAsPushService");
-  if (IsPushService) setWindowTitle(QStringLiteral("vindra - Benachrichtigungsdienst"));
-
-  QZNotification_PlatformInit();
+  if (IsPushService) {
+    setWindowTitle(QStringLiteral("vindra - Benachrichtigungsdienst"));
+    // The service has no window of its own: pop-ups come and go without
+    // ending it.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      app->setQuitOnLastWindowClosed(false);
+  }
+  NotificationVerbinden();
+  QZNotification_Init();
 
   QZMain_SetTestUmgebung(QString());
   QZMain_SetUmgebungsinfo(QString());
@@ -187,6 +196,33 @@ void TMain::Main_Create(const QStringList& arguments) {
   } catch (const EQZFehler&) {
   }
   QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
+}
+
+// What the notification service needs from the form: the service's debug
+// file, its window in debug mode, and the form brought up by a click.
+void TMain::NotificationVerbinden() {
+  RQZNotifRueckrufe r;
+  r.debug_datei = [this](bool an) {
+    QZTask_SyncToMain(QStringLiteral("TMain.NotificationDebugDatei"), [this, an] {
+      if (!debug_) return;
+      try {
+        if (an)
+          debug_->Debug_Start("WinNot_Service_" + Zeitstempel() + ".qzlog");
+        else
+          debug_->Debug_Ende();
+      } catch (const EQZFehler& e) {
+        QZDebug_Immer(QStringLiteral("SVCTASK"), QStringLiteral("TMain.NotificationDebugDatei"), e.Meldung());
+      }
+    });
+  };
+  r.fenster = [this](bool sichtbar) { setVisible(sichtbar); };
+  r.vordergrund = [this] {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+  };
+  QZNotification_SetRueckrufe(std::move(r));
 }
 
 // ------------------------------------------------------------------ activation
@@ -470,6 +506,7 @@ void TMain::Main_Start_Queue() {
     QZDevAuth_SetMeldung([](const QString& titel, const QString& text) {
       QZBox_Meldung(titel, text, QStringLiteral("OK"), 0, QString());
     });
+    Befehl_Notification_SetHandler({QZNotification_Push, QZNotification_SetService});
     bt_ctrl_ = std::make_unique<CBT_Ctrl>();
     // Re-stores a password typed in plain text in its encrypted form.
     CQZSettingsBefehle::HoleAutoLogin();
@@ -552,10 +589,9 @@ void TMain::Beende_Session(const QString& titel, const QString& text, bool resta
       std::unique_lock g(main_lock_);
       FMain_beenden = true;
     }
-    QZTask_QueueToMain(QStringLiteral("TMain.Beende_Session|CloseService"), [this] {
-      force_close_ = true;
-      close();
-    });
+    // The service's window is hidden: closing it alone would not end the
+    // event loop.
+    QZTask_QueueToMain(QStringLiteral("TMain.Beende_Session|CloseService"), [this] { ForceKillApp(); });
   }
 }
 
@@ -587,7 +623,7 @@ void TMain::ResetSession() {
   if (client_) client_->Reset();
   if (file_ctrl_) file_ctrl_->FID_Leeren();
   if (debug_) debug_->SessionBeenden();
-  QZNotification_Reset();
+  QZNotification_Reset_Platform();
   QZMainMenue_SetButtons(false, false, false);
   QZMainMenue_SetFavVertPkt(QString());
   QZMain_SetStatus(war_angemeldet
@@ -745,7 +781,9 @@ void TMain::Main_Destroy() {
     std::unique_lock g(main_lock_);
     FMain_beenden = true;
   }
-  QZNotification_Reset();
+  Befehl_Notification_SetHandler({});
+  QZNotification_Ende();
+  QZNotification_SetRueckrufe({});
   QZBox_Abmelden();
   QZDateiDialog_Abmelden();
   QZMainMenue_Abmelden();

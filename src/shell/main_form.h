@@ -115,6 +115,7 @@ class TMain : public QMainWindow {
 
  private:
   void Main_Create(const QStringList& arguments);
+  void NotificationVerbinden();
   void Main_Activate();
   void Main_Deactivate();
   void Main_Start_Queue();

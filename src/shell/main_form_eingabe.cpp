@@ -61,6 +61,11 @@ bool Innerhalb(const QWidget* w, const QWidget* oben) {
 // ------------------------------------------------------------------ showing
 
 void TMain::ShowStart() {
+  if (IsPushService) {
+    // No window: the start sequence runs without the first activation.
+    QMetaObject::invokeMethod(this, [this] { if (Main_Init) Main_Activate(); }, Qt::QueuedConnection);
+    return;
+  }
   fenster_merken_ = true;
   if (QScreen* s = screen()) setGeometry(s->availableGeometry());
   setWindowState(windowState() | Qt::WindowMaximized);

@@ -8,7 +8,3 @@
 
 // Bluetooth LE bridge. Stand-in.
 class CBT_Ctrl {};
-
-// Push-notification service. Stand-ins: no service runs.
-inline void QZNotification_PlatformInit() {}
-inline void QZNotification_Reset() {}
