@@ -48,6 +48,9 @@ TEST_F(NotPopUp, SlidesUpAtTheCornerAndAnUpdateKeepsTheWindowAndItsDisplayTime) 
   EXPECT_GT(p->NotAni()->startValue().toPoint().y(), wa.bottom());  // starts out of view
   ASSERT_TRUE(WaitUntil([&] { return p->NotAni()->state() == QAbstractAnimation::Stopped; }, 3000));
   EXPECT_EQ(p->pos(), ziel);
+  // The README's picture: VINDRA_SCREENSHOT=docs/notpopup.png unit_notify
+  if (const QString bild = qEnvironmentVariable("VINDRA_SCREENSHOT"); !bild.isEmpty())
+    EXPECT_TRUE(p->grab().save(bild));
 
   const int rest = p->HideTimer()->remainingTime();
   Laufen(60);
@@ -59,9 +62,6 @@ TEST_F(NotPopUp, SlidesUpAtTheCornerAndAnUpdateKeepsTheWindowAndItsDisplayTime) 
   EXPECT_LT(p->HideTimer()->remainingTime(), rest);  // not restarted by the update
   ASSERT_TRUE(WaitUntil([&] { return p->NotAni()->state() == QAbstractAnimation::Stopped; }, 3000));
   EXPECT_EQ(p->y() + p->height() + 5, wa.bottom() + 1);
-  // A picture to look at: VINDRA_SCREENSHOT_DIR=... unit_notify
-  if (const QString dir = qEnvironmentVariable("VINDRA_SCREENSHOT_DIR"); !dir.isEmpty())
-    EXPECT_TRUE(p->grab().save(dir + "/notpopup.png"));
 
   QZNotPopUp_Show("<CLOSE>", QString());
   EXPECT_EQ(QZNotPopUp_Instanz(), nullptr);
