@@ -216,7 +216,9 @@ QString OnlineIdLesen() {
   return QZNotif_OnlineIdGespeichert();
 }
 
-void ServiceTask_TCPVerarb(const QString& name, const QString& wert) {
+}  // namespace
+
+void _QZNotification_ServiceTask_TCPVerarb(const QString& name, const QString& wert) {
   Log(QStringLiteral("_QZNotification_ServiceTask_TCPVerarb"), "QZTCP-Daten(" + name + "):" + wert);
   const RQZNotifAntwort a = QZNotif_AntwortLesen(name, wert);
   switch (a.aktion) {
@@ -252,8 +254,6 @@ void ServiceTask_TCPVerarb(const QString& name, const QString& wert) {
       break;
   }
 }
-
-}  // namespace
 
 // ------------------------------------------------------------------ settings
 
@@ -434,7 +434,7 @@ void _QZNotification_DoServiceTask() {
         CTCP_qztcp_Client client;
         client.Zeiten = zeiten.anfrage;
         client.StatusAusgabe = e.debug;
-        client.SetRueckmeld_Verarbeitung(ServiceTask_TCPVerarb);
+        client.SetRueckmeld_Verarbeitung(_QZNotification_ServiceTask_TCPVerarb);
         ++g_anfragen;
         ergebnis = client.MeldeDaten(QStringLiteral("QZNotifRequest"), (info ? info->DeviceID() : QString()) + id, false);
       }

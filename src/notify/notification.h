@@ -64,6 +64,9 @@ void QZNotification_SetProgramm(const QString& pfad);
 
 // The service's poll loop (runs on the init task; tests run it directly).
 void _QZNotification_DoServiceTask();
+// What the service does with one answer frame (the one-shot client's
+// handler; not on the main thread).
+void _QZNotification_ServiceTask_TCPVerarb(const QString& name, const QString& wert);
 
 // State for tests.
 CQZNotAnzeige* QZNotification_Anzeige();

@@ -782,8 +782,6 @@ void TMain::Main_Destroy() {
     FMain_beenden = true;
   }
   Befehl_Notification_SetHandler({});
-  QZNotification_Ende();
-  QZNotification_SetRueckrufe({});
   QZBox_Abmelden();
   QZDateiDialog_Abmelden();
   QZMainMenue_Abmelden();
@@ -796,6 +794,10 @@ void TMain::Main_Destroy() {
   WaitForTask(FTask_Start, "FTask_Start");
   WaitForTask(FTask_ReleaseMeld, "FTask_ReleaseMeld");
   WaitForTask(FTask_WartungMeld, "FTask_WartungMeld");
+  // After the form's own tasks: waiting here runs pending hand-overs, which
+  // must not meet a form that still opens boxes.
+  QZNotification_Ende();
+  QZNotification_SetRueckrufe({});
 
   // Event tasks send through the session client: they end before it goes
   // (the program-ending flag makes a running exchange give up).
