@@ -1,5 +1,7 @@
 #include "shell/main_form.h"
 
+#include "notify/notif_einstellungen.h"
+
 #include "base/texts.h"
 #include "diag/debug.h"
 #include "objects/qz_box.h"
@@ -153,6 +155,17 @@ TEST_F(MainFormTest, ServiceModeStopsAfterTheDatabase) {
 // The service holds the instance lock like every instance; it ends when a
 // maintenance step waits for the next start, instead of keeping it away.
 TEST_F(MainFormTest, ServiceEndsWhenMaintenanceIsPending) {
+  // A service that is switched on (without an online id it would end at
+  // once); its requests go to a port nobody listens on.
+  ASSERT_TRUE(QDir().mkpath(Home()));
+  QFile notif(Home() + "/vindra_notif.ini");
+  ASSERT_TRUE(notif.open(QIODevice::WriteOnly));
+  notif.write(("[Service]\nOnlineID=" + QZNotif_OnlineIdVerschluesseln("1234567") + "\nPollIntervall=3600\n").toUtf8());
+  notif.close();
+  QFile inst(Home() + "/vindra.ini");
+  ASSERT_TRUE(inst.open(QIODevice::WriteOnly));
+  inst.write("[Installation]\nNotifPorts=1;1;1;1;1;1;1\n");
+  inst.close();
   TMain& main = Start({"-StartAsPushService"});
   WaitUntil([] { return false; }, 300);
   EXPECT_FALSE(main.Beenden());
