@@ -169,7 +169,7 @@ TEST_F(DemoScreensTest, StartWindowIsBuiltFromWellFormedDefinitionsAndShown) {
   for (const auto& [name, d] : objekte) typen.insert(d[1]);
   for (const char* t : {"TITEL", "TEXT", "BILD", "GRUPPEBOX", "SWITCH", "BUTTON", "TEXT_FELD"})
     EXPECT_TRUE(typen.count(t)) << t;
-  EXPECT_EQ(typen.count("BUTTON"), 6u);  // two of the window, three questions, the order form
+  EXPECT_EQ(typen.count("BUTTON"), 7u);  // two of the window, three questions, order form, customer list
   EXPECT_EQ(objekte.at("logo")[4], "KLICKBAR");
   EXPECT_EQ(objekte.at("gruppe_status")[4], "Status");  // a title with a fold button
   EXPECT_EQ(objekte.at("schalter")[8], "N");
