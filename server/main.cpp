@@ -2,6 +2,7 @@
 // or running a scripted scenario. See README.md.
 #include "peer/demo_app.h"
 #include "peer/scenario.h"
+#include "peer/soak_app.h"
 #include "peer/scenario_text.h"
 #include "peer/server.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -24,6 +26,11 @@ with TLS session ports and plain notification ports, all on 127.0.0.1.
 
 Modes:
   --demo                  the demo application (the default)
+  --soak                  the demo application under endurance load: each
+                          press of the start window's change button also
+                          builds and deletes a window of 200 objects, writes
+                          settings, moves a file down and up, and every 50th
+                          press cuts the line (see scripts/soak)
   --scenario FILE         run the scripted scenario in FILE once; the exit
                           status is 0 when it passed, 1 when it failed
   --print-fingerprint     print the certificate's SHA-256 fingerprint (the
@@ -83,7 +90,7 @@ bool ReadText(const std::string& path, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  enum class Mode { Demo, Scenario, Fingerprint } mode = Mode::Demo;
+  enum class Mode { Demo, Soak, Scenario, Fingerprint } mode = Mode::Demo;
   std::string scenario_file, cert, key, state_dir, password_file;
   bool log = false;
   vsrv::CServerConfig config;
@@ -102,6 +109,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (a == "--demo") {
       mode = Mode::Demo;
+    } else if (a == "--soak") {
+      mode = Mode::Soak;
     } else if (a == "--scenario") {
       if (!value(scenario_file)) return Usage("--scenario needs a file");
       mode = Mode::Scenario;
@@ -187,9 +196,14 @@ int main(int argc, char** argv) {
             << "SessionPorts=" << vsrv::PortListText(server.SessionPorts()) << "\n"
             << "NotifPorts=" << vsrv::PortListText(server.NotifPorts()) << std::endl;
 
-  if (mode == Mode::Demo) {
+  if (mode == Mode::Demo || mode == Mode::Soak) {
     if (log) demo.log = LogLine;
-    vsrv::CDemoApp app(server, demo);
+    std::unique_ptr<vsrv::CDemoApp> owner;
+    if (mode == Mode::Soak)
+      owner = std::make_unique<vsrv::CSoakApp>(server, demo);
+    else
+      owner = std::make_unique<vsrv::CDemoApp>(server, demo);
+    vsrv::CDemoApp& app = *owner;
     server.SetHandler([&app](std::shared_ptr<vsrv::CPeerConnection> c) { app.Serve(std::move(c)); });
     LogLine("demo application listening on " + config.bind_address);
     int sig = 0;

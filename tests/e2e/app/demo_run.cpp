@@ -27,8 +27,8 @@ void CDemoRun::Collect() {
 
 bool CDemoRun::StartServer(QString* fehler) {
   server_.setProgram(QStringLiteral(VINDRA_SERVER_EXE));
-  server_.setArguments({"--ports", "0;0;0;0;0;0;0", "--notif-ports", "", "--state-dir",
-                        tmp_.filePath("server"), "--log"});
+  server_.setArguments(QStringList{"--ports", "0;0;0;0;0;0;0", "--notif-ports", "", "--state-dir",
+                                    tmp_.filePath("server"), "--log"} + server_args_);
   server_.setProcessEnvironment(server_env_);
   server_.start();
   if (!server_.waitForStarted(10000)) {

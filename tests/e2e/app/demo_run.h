@@ -27,6 +27,12 @@ class CDemoRun {
   QString HomeDir() const;
 
   void StopClient();
+  // Reads what the programs wrote since the last look.
+  void Poll() { Collect(); }
+  qint64 ClientPid() const { return client_.processId(); }
+  bool ClientRunning() const { return client_.state() == QProcess::Running; }
+  // More arguments for the server (e.g. "--soak"). Set before StartServer.
+  void SetServerArgs(const QStringList& args) { server_args_ = args; }
   // The window's stored size and place ("x,y,w,h"; empty: none, the client
   // opens maximized). Set before StartServer.
   void SetFensterGeometrie(const QString& g) { fenster_ = g; }
@@ -44,4 +50,5 @@ class CDemoRun {
   QString client_out_;
   QString fenster_ = QStringLiteral("0,0,420,720");
   QProcessEnvironment server_env_ = QProcessEnvironment::systemEnvironment();
+  QStringList server_args_;
 };
