@@ -11,7 +11,7 @@ const QString kSchalter = QStringLiteral("-StartAsPushService");
 
 QString ConfigHome() {
   const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-  // The specification ignores a relative value.
+  // XDG base directories ignore a relative value.
   if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
   return QDir::homePath() + QStringLiteral("/.config");
 }
