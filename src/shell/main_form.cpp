@@ -508,6 +508,10 @@ void TMain::Main_Start_Queue() {
     });
     Befehl_Notification_SetHandler({QZNotification_Push, QZNotification_SetService});
     bt_ctrl_ = std::make_unique<CBT_Ctrl>();
+    CQZDispatcher::Instance().RegistrierePrefix(
+        QStringLiteral("BT_"), [bt = bt_ctrl_.get()](const QStringList& args, IQZSendeVorgang*) {
+          return bt->TCPFunctions(CQZDispatcher::AktuelleFunktion(), args);
+        });
     // Re-stores a password typed in plain text in its encrypted form.
     CQZSettingsBefehle::HoleAutoLogin();
     NaviErstellen();
@@ -808,6 +812,7 @@ void TMain::Main_Destroy() {
   Befehl_FingerAuth_Entfernen();
   QZDevAuth_SetMeldung(nullptr);
   client_.reset();
+  CQZDispatcher::Instance().Entferne(QStringLiteral("BT_"));
   bt_ctrl_.reset();
   obj_ctrl_.reset();
   device_info_.reset();

@@ -11,7 +11,7 @@
 #include "services/datenbank.h"
 #include "services/device_info.h"
 #include "services/file_ctrl.h"
-#include "shell/placeholders.h"
+#include "services/bt_ctrl.h"
 
 #include <QMainWindow>
 #include <QStringList>
