@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kNaviHoehe = 48;  // navigation bar above the window
 constexpr int kWarteJeKlickMs = 20000;
 
 struct RProbe {
@@ -101,10 +100,9 @@ TEST(AppSoak, EveryPressArrivesOnceThroughCutsAndTheClientStaysFlat) {
   ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
   ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
       << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
-  QString fenster;
-  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster));
-  fenster = fenster.section('\n', 0, 0);
-  const QStringList klick = {"mousemove", "--window", fenster, "225", QString::number(421 + kNaviHoehe),
+  const QString fenster = x.ProgrammFenster();
+  ASSERT_FALSE(fenster.isEmpty());
+  const QStringList klick = {"mousemove", "--window", fenster, "225", QString::number(421 + kDemoNaviHoehe),
                              "click", "1"};
 
   // The first press may come before the window is laid out: repeat it until

@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-// Height of the navigation bar above the demo's window (title and button row).
-constexpr int kNaviHoehe = 48;
-}  // namespace
-
 // A person's path through a real X window: the demo's start window comes up,
 // a mouse click on its first button and the Return key on the focused button
 // each reach the server as that button's event.
@@ -21,9 +16,7 @@ TEST(AppXvfb, ClickAndKeyOnTheDemoWindowReachTheServer) {
   ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
       << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
 
-  QString fenster;
-  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster));
-  fenster = fenster.section('\n', 0, 0);
+  const QString fenster = x.ProgrammFenster();
   ASSERT_FALSE(fenster.isEmpty());
 
   // The start window's first button ("Text und Farbe ändern"): the window
@@ -31,7 +24,7 @@ TEST(AppXvfb, ClickAndKeyOnTheDemoWindowReachTheServer) {
   // The navigation bar above the window moves it down by its height.
   const QRegularExpression klick("event START_btn_aendern");
   for (int versuch = 0; versuch < 3 && run.ServerLog().count(klick) == 0; ++versuch) {
-    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "225", QString::number(421 + kNaviHoehe), "click", "1"}));
+    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "225", QString::number(421 + kDemoNaviHoehe), "click", "1"}));
     run.WaitServerLog(klick, 5000);
   }
   const int nach_klick = run.ServerLog().count(klick);
@@ -56,15 +49,13 @@ TEST(AppXvfb, APersonPicksAPaymentByKeysAndTheServerGetsTheKey) {
   ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
   ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
       << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
-  QString fenster;
-  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster));
-  fenster = fenster.section('\n', 0, 0);
+  const QString fenster = x.ProgrammFenster();
   ASSERT_FALSE(fenster.isEmpty());
 
   // The search box of the payment choice (window and screen pixels agree).
   const QRegularExpression suche(R"(event \*\*ACSEARCH\*\*\\x02START_zahlart\\x03rech\\x02)");
   for (int versuch = 0; versuch < 3 && run.ServerLog().count(suche) == 0; ++versuch) {
-    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "201", QString::number(519 + kNaviHoehe), "click", "1"}));
+    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "201", QString::number(519 + kDemoNaviHoehe), "click", "1"}));
     ASSERT_TRUE(x.Xdotool({"key", "--window", fenster, "ctrl+a", "BackSpace"}));
     ASSERT_TRUE(x.Xdotool({"type", "--window", fenster, "--delay", "60", "rech"}));
     run.WaitServerLog(suche, 5000);
@@ -90,9 +81,8 @@ TEST(AppXvfb, AQuestionIsAnsweredWithAKey) {
   ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
   ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
       << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
-  QString fenster;
-  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster));
-  fenster = fenster.section('\n', 0, 0);
+  const QString fenster = x.ProgrammFenster();
+  ASSERT_FALSE(fenster.isEmpty());
 
   const QRegularExpression frage("FTASTE:F2@");
   for (int versuch = 0; versuch < 3 && run.ServerLog().count(frage) == 0; ++versuch) {
@@ -123,9 +113,7 @@ TEST(AppXvfb, APersonTypesIntoTheOrderFormAndTheServerGetsExactlyTheValues) {
   ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
   ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
       << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
-  QString fenster;
-  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster));
-  fenster = fenster.section('\n', 0, 0);
+  const QString fenster = x.ProgrammFenster();
   ASSERT_FALSE(fenster.isEmpty());
 
   ASSERT_FALSE(run.WaitServerLog(QRegularExpression("order form shown"), 60000).isEmpty()) << run.ServerLog().toStdString();

@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+// Height of the navigation bar above the demo's window (title and button
+// row): window pixels of the demo's objects are moved down by it.
+inline constexpr int kDemoNaviHoehe = 48;
+
 class CDemoRun {
  public:
   CDemoRun();

@@ -63,3 +63,9 @@ bool CXvfbDisplay::Xdotool(const QStringList& args, QString* ausgabe, int limit_
   if (ausgabe) *ausgabe = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
+
+QString CXvfbDisplay::ProgrammFenster() {
+  QString fenster;
+  if (!Xdotool({"search", "--sync", "--onlyvisible", "--name", "^vindra"}, &fenster)) return QString();
+  return fenster.section('\n', 0, 0);
+}

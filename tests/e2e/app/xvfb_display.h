@@ -13,6 +13,9 @@ class CXvfbDisplay {
   QString Display() const { return display_; }
   // Runs xdotool with these arguments on this display; its output.
   bool Xdotool(const QStringList& args, QString* ausgabe = nullptr, int limit_ms = 15000);
+  // The first visible window whose title starts with "vindra", waiting for
+  // it; empty when there is none.
+  QString ProgrammFenster();
 
  private:
   QProcess xvfb_;
