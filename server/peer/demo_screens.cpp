@@ -224,11 +224,14 @@ bool ShowStartWindow(CExchange& x, CDemoSession& s) {
                         Latin1("Eingaben: Maske, Zahlen, Datum, Notiz, Kennwort")));
   defs.push_back(Button(w, "btn_kunden", "ip_32_resultset_down", Latin1("Kundenliste"),
                         Latin1("200 Kunden in einer Tabelle; ein Klick auf eine Zeile öffnet den Kunden")));
+  defs.push_back(Button(w, "btn_datei", "ip_32_resultset_up", "Dateien",
+                        Latin1("Dateien laden, hochladen und öffnen; Geräteinformationen")));
   if (!CreateObjects(x, defs)) return false;
   if (!ShowWindow(x, w) || !DemoHauptmenue(x)) return false;
   const char* erstes = std::getenv("VINDRA_DEMO_FENSTER");
   if (erstes && std::string(erstes) == kBestellFenster) return ShowOrderWindow(x, s);
   if (erstes && std::string(erstes) == kKundenFenster) return ShowCustomerList(x, s);
+  if (erstes && std::string(erstes) == kDateiFenster) return ShowFileWindow(x, s);
   return true;
 }
 
@@ -246,7 +249,8 @@ CDemoEvent ParseDemoEvent(const std::string& event) {
   if (event.empty() || event.back() != kFeld) return e;
   const std::vector<std::string> teile = SplitList(event);
   if (teile.empty()) return e;
-  for (const char* fenster : {kStartFenster, kZweitesFenster, kBestellFenster, kKundenFenster, kKundeFenster}) {
+  for (const char* fenster :
+       {kStartFenster, kZweitesFenster, kBestellFenster, kKundenFenster, kKundeFenster, kDateiFenster}) {
     const std::string praefix = std::string(fenster) + "_";
     if (teile[0].size() <= praefix.size() || teile[0].compare(0, praefix.size(), praefix) != 0) continue;
     e.fenster = fenster;
@@ -265,10 +269,12 @@ bool HandleDemoEvent(CExchange& x, CDemoSession& s, const std::string& event) {
     return ShowWindow(x, kStartFenster);
   if (e.fenster == kBestellFenster) return HandleOrderEvent(x, s, e);
   if (e.fenster == kKundenFenster || e.fenster == kKundeFenster) return HandleCustomerEvent(x, s, e);
+  if (e.fenster == kDateiFenster) return HandleFileEvent(x, s, e);
   if (e.fenster != kStartFenster) return true;
   if (bool ok = true; DemoFragenEvent(x, s, e, ok)) return ok;
   if (e.objekt == "btn_bestellung") return ShowOrderWindow(x, s);
   if (e.objekt == "btn_kunden") return ShowCustomerList(x, s);
+  if (e.objekt == "btn_datei") return ShowFileWindow(x, s);
   if (e.objekt == "btn_aendern") {
     ++s.screens.klicks;
     const auto& farbe = kFarben[static_cast<std::size_t>(s.screens.klicks - 1) % kFarben.size()];

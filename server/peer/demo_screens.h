@@ -10,6 +10,7 @@
 // back navigation return to the start window.
 #include "peer/channel.h"
 #include "peer/demo_bestellung.h"
+#include "peer/demo_datei.h"
 #include "peer/demo_kunden.h"
 
 #include <functional>
@@ -33,11 +34,12 @@ struct CDemoScreenState {
   std::function<void(const std::string&)> log;  // the server's log, if any
   CDemoBestellung bestellung;   // the order form
   CDemoKunden kunden;           // the customer list and the customer shown
+  CDemoDatei datei;             // the file window
 };
 
-// With VINDRA_DEMO_FENSTER=BESTELLUNG (or KUNDEN) in the server's
-// environment the order form (or the customer list) follows at once
-// (screenshots, tests).
+// With VINDRA_DEMO_FENSTER=BESTELLUNG (or KUNDEN, DATEI) in the server's
+// environment the order form (or the customer list, the file window)
+// follows at once (screenshots, tests).
 bool ShowStartWindow(CExchange& x, CDemoSession& s);
 
 // Reacts to one user action (the data of an "OC" message, as the client

@@ -119,9 +119,12 @@ class DemoScreensTest : public ServerFixture {
     server_->Stop();
     app_.reset();
   }
-  // Sends a message and answers every call of the exchange with "OK";
-  // returns the calls, the last one named "END" with the end message.
-  std::vector<Aufruf> Austausch(const std::string& nachricht) {
+  // Sends a message and answers every call of the exchange with "OK" (or
+  // the answer `antworten` holds for its name); returns the calls, the last
+  // one named "END" with the end message. A download stream comes as one
+  // call "FILESEND" whose items are the stream's messages.
+  std::vector<Aufruf> Austausch(const std::string& nachricht,
+                                const std::map<std::string, std::string>& antworten = {}) {
     std::vector<Aufruf> calls;
     EXPECT_TRUE(c_.Send(nachricht));
     for (;;) {
@@ -129,6 +132,11 @@ class DemoScreensTest : public ServerFixture {
       if (!m) {
         ADD_FAILURE() << "no end of the exchange";
         return calls;
+      }
+      if (m->rfind("FILESEND_", 0) == 0) {
+        if (m->rfind("FILESEND_START", 0) == 0) calls.push_back({"FILESEND", {}});
+        calls.back().items.push_back(*m);
+        continue;
       }
       if (m->rfind("FUNK\x02", 0) != 0) {
         calls.push_back({"END", {*m}});
@@ -139,10 +147,14 @@ class DemoScreensTest : public ServerFixture {
       a.name = f.size() > 1 ? f[1] : "";
       if (f.size() > 2) a.items = SplitList(f[2]);
       calls.push_back(a);
-      EXPECT_TRUE(c_.Send("FUNK\x02" + a.name + "\x02OK\x02"));
+      const auto antwort = antworten.find(a.name);
+      EXPECT_TRUE(c_.Send("FUNK\x02" + a.name + "\x02" + (antwort == antworten.end() ? "OK" : antwort->second) +
+                          "\x02"));
     }
   }
-  std::vector<Aufruf> Ereignis(const std::string& daten) { return Austausch("OC\x02" + daten + "\x02"); }
+  std::vector<Aufruf> Ereignis(const std::string& daten, const std::map<std::string, std::string>& antworten = {}) {
+    return Austausch("OC\x02" + daten + "\x02", antworten);
+  }
   static std::vector<std::string> Namen(const std::vector<Aufruf>& calls) {
     std::vector<std::string> n;
     for (const Aufruf& a : calls) n.push_back(a.name);
@@ -169,7 +181,8 @@ TEST_F(DemoScreensTest, StartWindowIsBuiltFromWellFormedDefinitionsAndShown) {
   for (const auto& [name, d] : objekte) typen.insert(d[1]);
   for (const char* t : {"TITEL", "TEXT", "BILD", "GRUPPEBOX", "SWITCH", "BUTTON", "TEXT_FELD"})
     EXPECT_TRUE(typen.count(t)) << t;
-  EXPECT_EQ(typen.count("BUTTON"), 7u);  // two of the window, three questions, order form, customer list
+  // Two of the window, three questions, order form, customer list, files.
+  EXPECT_EQ(typen.count("BUTTON"), 8u);
   EXPECT_EQ(objekte.at("logo")[4], "KLICKBAR");
   EXPECT_EQ(objekte.at("gruppe_status")[4], "Status");  // a title with a fold button
   EXPECT_EQ(objekte.at("schalter")[8], "N");
@@ -296,6 +309,93 @@ TEST_F(DemoScreensTest, PaymentChoiceEchoesTheKeyAndSearchesOnTheServer) {
     for (const std::string& t : f.enthaelt) EXPECT_NE(liste.find(t), std::string::npos) << f.suche << " " << t;
     for (const std::string& t : f.fehlt) EXPECT_EQ(liste.find(t), std::string::npos) << f.suche << " " << t;
   }
+}
+
+// The file window: built with the folder listing and the device lines the
+// client answered, the sample files go down as streams before their
+// FILE_DOWNLOAD, an upload starts with the person's pick, FILE_OPEN names
+// the PDF.
+TEST_F(DemoScreensTest, FileWindowListsDownloadsPicksUploadsAndOpens) {
+  const std::string liste = "vindra-demo.pdf\x8a" "F\x8a" "512 B\x8a" "20261213\x8a\x9b";
+  const std::string geraet = "OS=Linux Debian 12\x04" "DEVID=0123456789abcdef0123\x04" "ENV_X=1\x04";
+  auto calls = Ereignis("START_btn_datei\x02", {{"ORDNER_INHALT", liste}, {"GET_SETTINGS", geraet}});
+  ASSERT_EQ(Namen(calls), (std::vector<std::string>{"ORDNER_INHALT", "GET_SETTINGS", "FENSTER_ERSTELLEN",
+                                                    "FENSTER_OBJEKTE_ERSTELLEN", "FENSTER_ANZEIGEN", "END"}));
+  EXPECT_EQ(calls[0].items, (std::vector<std::string>{"*Download*", "FILEINFO;"}));
+  EXPECT_EQ(calls[1].items, (std::vector<std::string>{"DEVICE_INFOS"}));
+  const auto objekte = PruefeDefinitionen(calls[3], "DATEI");
+  EXPECT_EQ(objekte.at("ordner")[3], "vindra-demo.pdf (512 B)");
+  EXPECT_EQ(objekte.at("geraet")[3], "System: Linux Debian 12\x8aGer\xe4te-ID: 0123456789abcdef...\x8a"
+                                     "3 Eintr\xe4ge insgesamt");
+  for (const char* b : {"btn_laden", "btn_hochladen", "btn_oeffnen", "btn_zurueck"})
+    EXPECT_EQ(objekte.at(b)[1], "BUTTON") << b;
+
+  calls = Ereignis("DATEI_btn_laden\x02");
+  ASSERT_EQ(Namen(calls), (std::vector<std::string>{"FILESEND", "FILE_DOWNLOAD", "FILESEND", "FILE_DOWNLOAD",
+                                                    "ORDNER_INHALT", "OBJEKT_AENDERN", "OBJEKT_AENDERN", "END"}));
+  EXPECT_EQ(SplitList(calls[0].items[0])[1], std::to_string(DemoPdf().size()));
+  EXPECT_EQ(calls[1].items, (std::vector<std::string>{"*Download*/vindra-demo.pdf", "FILESTREAM"}));
+  EXPECT_EQ(SplitList(calls[2].items[0])[1], std::to_string(DemoText().size()));
+  EXPECT_EQ(calls[3].items, (std::vector<std::string>{"*Download*/vindra-demo.txt", "FILESTREAM"}));
+  EXPECT_EQ(DemoPdf().rfind("%PDF-1.4\n", 0), 0u);
+  EXPECT_EQ(DemoPdf().substr(DemoPdf().size() - 6), "%%EOF\n");
+
+  // A cancelled pick only says so; a refused upload shows the client's answer.
+  calls = Ereignis("DATEI_btn_hochladen\x02", {{"FILE_CHOOSE", "!ABBRUCH!"}});
+  ASSERT_EQ(Namen(calls), (std::vector<std::string>{"FILE_CHOOSE", "OBJEKT_AENDERN", "END"}));
+  EXPECT_EQ(calls[0].items[0], "READ");
+  EXPECT_EQ(Eigenschaften(calls[1]).at("INHALT"), "Keine Datei gew\xe4hlt.");
+  calls = Ereignis("DATEI_btn_hochladen\x02",
+                   {{"FILE_CHOOSE", "/home/a/x.txt"}, {"FILE_UPLOAD", "FEHLER:Datei konnte nicht hochgeladen werden!"}});
+  ASSERT_EQ(Namen(calls), (std::vector<std::string>{"FILE_CHOOSE", "FILE_UPLOAD", "OBJEKT_AENDERN", "END"}));
+  EXPECT_EQ(calls[1].items, (std::vector<std::string>{"/home/a/x.txt"}));
+  EXPECT_EQ(Eigenschaften(calls[2]).at("INHALT"), "Hochladen abgelehnt: FEHLER:Datei konnte nicht hochgeladen werden!");
+
+  calls = Ereignis("DATEI_btn_oeffnen\x02");
+  ASSERT_EQ(Namen(calls), (std::vector<std::string>{"FILE_OPEN", "OBJEKT_AENDERN", "END"}));
+  EXPECT_EQ(calls[0].items, (std::vector<std::string>{"*Download*/vindra-demo.pdf"}));
+
+  // Shown again: only the listing is renewed.
+  calls = Ereignis("FENSTER:DATEI:*NAVI:BACK");
+  EXPECT_EQ(Namen(calls), (std::vector<std::string>{"FENSTER_ANZEIGEN", "END"}));
+  calls = Ereignis("START_btn_datei\x02");
+  EXPECT_EQ(Namen(calls), (std::vector<std::string>{"ORDNER_INHALT", "OBJEKT_AENDERN", "FENSTER_ANZEIGEN", "END"}));
+}
+
+// What the client answers is shown as text whatever it holds.
+TEST(DemoDateiTexte, ListingAndDeviceLinesFromAnyAnswer) {
+  std::string viele;
+  for (int i = 0; i < 45; ++i) viele += "f" + std::to_string(i) + "\x8a" "F\x8a" "1\x8a\x8a\x9b";
+  const struct {
+    std::string antwort, text;
+  } ordner[] = {
+      {"*EMPTY*", "Der Download-Ordner ist leer."},
+      {"", "Der Download-Ordner ist leer."},
+      {"\x9b\x9b\x8a\x8a", "Der Download-Ordner ist leer."},
+      {"FEHLER:\x8aKein Zugriff", "Der Ordner lie\xdf sich nicht lesen: \x8aKein Zugriff"},
+      {"a.pdf\x8a" "F\x8a" "12\x8a" "x\x8a\x9b" "sub\\\x8a" "D\x8a\x8a\x8a\x9b" "ohne", "a.pdf (12)\x8asub\\ (Ordner)\x8aohne"},
+      {"a\x01\x02" "b\x8a" "F", "a  b"},
+      {viele, "f39 (1)\x8a... und 5 weitere"},
+  };
+  for (const auto& f : ordner) {
+    const std::string t = DemoOrdnerText(f.antwort);
+    if (f.antwort == viele) {
+      EXPECT_EQ(t.substr(t.size() - f.text.size()), f.text);
+    } else {
+      EXPECT_EQ(t, f.text) << Printable(f.antwort);
+    }
+  }
+  const struct {
+    std::string antwort, text;
+  } geraet[] = {
+      {"", "0 Eintr\xe4ge insgesamt"},
+      {"=x\x04ohne\x04\x04", "0 Eintr\xe4ge insgesamt"},
+      {"MEMORY_TOTAL_BYTES=8589934592\x04WHO=anna\x04", "Benutzer: anna\x8a" "Arbeitsspeicher: 8192 MB\x8a" "2 Eintr\xe4ge insgesamt"},
+      {"MEMORY_TOTAL_BYTES=viel\x04", "Arbeitsspeicher: 0 MB\x8a" "1 Eintr\xe4ge insgesamt"},
+      {"NID=" + std::string(200, 'x'), "Rechner: " + std::string(80, 'x') + "...\x8a" "1 Eintr\xe4ge insgesamt"},
+  };
+  for (const auto& f : geraet) EXPECT_EQ(DemoGeraetText(f.antwort), f.text) << Printable(f.antwort);
+  EXPECT_EQ(DemoUploadText("C:\\a\\b.txt", "abc"), "Hochgeladen: b.txt (3 Bytes, SHA-256 ba7816bf8f01cfea...)");
 }
 
 }  // namespace
