@@ -309,6 +309,15 @@ bool CTCP_vindra_SendeVorgang::Senden_Intern() {
       neu->file_stream_datei = vorher->file_stream_datei;
       vorher->file_stream_datei.clear();
       vorher->file_stream_type = CTCP_vindra_FileStream_Typ::tfstNone;
+    } else if (vorher->file_stream_type == CTCP_vindra_FileStream_Typ::tfstDownload && !vorher->file_stream &&
+               !vorher->file_stream_datei.isEmpty()) {
+      // A received file whose FILE_DOWNLOAD comes after other calls: freeing
+      // this operation below must not take the file with it. The exchange's
+      // end or the next stream removes it if nobody asks.
+      neu->file_stream_type = CTCP_vindra_FileStream_Typ::tfstDownload;
+      neu->file_stream_datei = vorher->file_stream_datei;
+      vorher->file_stream_datei.clear();
+      vorher->file_stream_type = CTCP_vindra_FileStream_Typ::tfstNone;
     }
     aktuell = std::move(neu);
     if (!aktuell->Sende()) {
