@@ -42,6 +42,8 @@ RQZNotifEinstellungen QZNotif_EinstellungenLesen() {
   return e;
 }
 
+bool QZNotif_PopUps() { return Ja(Lesen("PopUps", QStringLiteral("J"))); }
+
 bool QZNotif_ServiceSchreiben(const QString& online_id_gespeichert, const QString& intervall) {
   const bool a = Schreiben("OnlineID", online_id_gespeichert);
   const bool b = Schreiben("PollIntervall", intervall);

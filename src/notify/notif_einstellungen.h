@@ -20,6 +20,8 @@ struct RQZNotifEinstellungen {
 
 RQZNotifEinstellungen QZNotif_EinstellungenLesen();
 QString QZNotif_OnlineIdGespeichert();
+// "PopUps" alone, for the way from an answer to the pop-up.
+bool QZNotif_PopUps();
 
 // Writes the stored online id and the poll interval text (both empty: off).
 bool QZNotif_ServiceSchreiben(const QString& online_id_gespeichert, const QString& intervall);

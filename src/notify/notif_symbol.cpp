@@ -5,18 +5,50 @@
 #include <QPainter>
 #include <QPixmap>
 
-QImage QZNotif_SymbolBild(const QString& anzahl, int groesse) {
+#include <map>
+#include <mutex>
+
+namespace {
+
+QImage LogoZeichnen(const QImage& logo, int groesse) {
   QImage bild(groesse, groesse, QImage::Format_ARGB32_Premultiplied);
   bild.fill(Qt::transparent);
   QPainter p(&bild);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QImage logo(QStringLiteral(":/pictures/logo.png"));
   if (!logo.isNull())
     p.drawImage(QRect(0, 0, groesse, groesse), logo.scaled(groesse, groesse, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   else
     p.fillRect(bild.rect(), QColor(0x1F, 0xBB, 0xA6));
+  return bild;
+}
+
+constexpr int kGroessen[] = {16, 22, 32, 48, 64};
+
+// The logo at one icon size, drawn once per process and size: decoding the
+// 640x500 picture for every size of every notification was most of the time
+// from answer to pop-up. The decoded picture itself is not kept (1.3 MB).
+QImage Logo(int groesse) {
+  static std::mutex lock;
+  static std::map<int, QImage> fertig;
+  std::lock_guard g(lock);
+  if (auto it = fertig.find(groesse); it != fertig.end()) return it->second;
+  const QImage logo(QStringLiteral(":/pictures/logo.png"));
+  if (fertig.empty())
+    for (int n : kGroessen) fertig.emplace(n, LogoZeichnen(logo, n));
+  if (auto it = fertig.find(groesse); it != fertig.end()) return it->second;
+  // An odd size is drawn but not kept.
+  return LogoZeichnen(logo, groesse);
+}
+
+}  // namespace
+
+QImage QZNotif_SymbolBild(const QString& anzahl, int groesse) {
+  QImage bild = Logo(groesse);
   if (anzahl.isEmpty()) return bild;
+  bild.detach();
+  QPainter p(&bild);
+  p.setRenderHint(QPainter::Antialiasing);
 
   const QString text = anzahl.size() > 3 ? QStringLiteral("99+") : anzahl;
   QFont f;
@@ -37,6 +69,6 @@ QImage QZNotif_SymbolBild(const QString& anzahl, int groesse) {
 
 QIcon QZNotif_Symbol(const QString& anzahl) {
   QIcon icon;
-  for (int g : {16, 22, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(QZNotif_SymbolBild(anzahl, g)));
+  for (int g : kGroessen) icon.addPixmap(QPixmap::fromImage(QZNotif_SymbolBild(anzahl, g)));
   return icon;
 }

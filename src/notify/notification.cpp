@@ -319,7 +319,7 @@ void QZNotification_Push_Platform(const QString& anzahl) {
   const QString titel = QString::fromUtf8(kNotifTitel);
   const QString text = QString::fromUtf8(kNotifText);
   Anzeige()->Zeigen(titel, text, anzahl);
-  if (!IsPushService || QZNotif_EinstellungenLesen().popups) QZNotPopUp_Show(titel, text, anzahl);
+  if (!IsPushService || QZNotif_PopUps()) QZNotPopUp_Show(titel, text, anzahl);
 }
 
 void QZNotification_Reset_Platform() {
