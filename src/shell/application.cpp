@@ -8,8 +8,8 @@
 #include <QDebug>
 #include <QIcon>
 
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 
@@ -28,6 +28,25 @@ namespace {
 }
 
 std::atomic<int> g_exit_code{0};
+
+// The push service idles in the background for hours: it shows one pop-up
+// and a tray icon, takes no typing and draws no GL, so the input method and
+// GL integration plugins stay unloaded. A value the user set wins. Returns
+// what was set, for DienstSchlankEnde.
+QList<const char*> DienstSchlank() {
+  QList<const char*> gesetzt;
+  for (const char* v : {"QT_XCB_GL_INTEGRATION", "QT_IM_MODULE"}) {
+    if (qEnvironmentVariableIsSet(v)) continue;
+    qputenv(v, "none");
+    gesetzt << v;
+  }
+  return gesetzt;
+}
+
+// Once the platform is up: the client a click starts must not inherit them.
+void DienstSchlankEnde(const QList<const char*>& gesetzt) {
+  for (const char* v : gesetzt) qunsetenv(v);
+}
 
 }  // namespace
 
@@ -70,7 +89,10 @@ int VindraMain(int argc, char** argv) {
     return 2;
   }
 
+  QList<const char*> schlank;
+  if (kz.art == TQZStartArt::PushService) schlank = DienstSchlank();
   CQZApplication app(argc, argv);
+  DienstSchlankEnde(schlank);
   QCoreApplication::setApplicationName(QStringLiteral("vindra"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/logo.png")));
   app.setQuitOnLastWindowClosed(true);

@@ -45,6 +45,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <mutex>
 #include <thread>
 
@@ -452,7 +454,9 @@ void TMain::Main_Start_Queue() {
   logMain("App wird gestartet (ThreadId: " + QZJump_ThreadIdText() + ")...");
 
   device_info_ = std::make_unique<CDeviceInfo>();
-  device_info_->Erfassen();
+  // The service sends only the device id from the store below; collecting
+  // the machine's facts would load ICU's time zone data for nothing.
+  if (!IsPushService) device_info_->Erfassen();
 
   datenbank_ = std::make_unique<CDatenbank>(QStringLiteral("system"), QStringLiteral("settings"),
                                             pfade.daten, CQZInstallation::Instance().DatabaseKey());
@@ -521,6 +525,8 @@ void TMain::Main_Start_Queue() {
   StartLaeuft = false;
   start_done_ = true;
   if (!IsPushService) BottomInfo();
+  // What the start freed goes back to the system: the service idles for hours.
+  if (IsPushService) malloc_trim(0);
 }
 
 void TMain::WillkommenShow() {
