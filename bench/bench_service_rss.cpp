@@ -6,7 +6,8 @@
 // share over the run and the resident pages by mapping (smaps), with the
 // pages referenced during the run (the idle loop's working set).
 // Usage: bench_service_rss [seconds (180)] [poll interval s (10)]
-// The platform is QT_QPA_PLATFORM of the caller, offscreen when unset.
+// The platform is QT_QPA_PLATFORM of the caller, offscreen when unset;
+// BENCH_PROGRAMM names another build of the program to compare.
 #include "notify/notif_einstellungen.h"
 #include "peer/demo_app.h"
 #include "peer/server.h"
@@ -158,7 +159,9 @@ int main(int argc, char** argv) {
   dienst.setProcessEnvironment(env);
   dienst.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   dienst.setStandardOutputFile(QProcess::nullDevice());
-  dienst.start(QStringLiteral(VINDRA_CLIENT_EXE), {QStringLiteral("-StartAsPushService")});
+  const QString programm = qEnvironmentVariableIsSet("BENCH_PROGRAMM") ? qEnvironmentVariable("BENCH_PROGRAMM")
+                                                                       : QStringLiteral(VINDRA_CLIENT_EXE);
+  dienst.start(programm, {QStringLiteral("-StartAsPushService")});
   if (!dienst.waitForStarted(10000)) {
     std::fprintf(stderr, "the service did not start\n");
     return 1;
