@@ -3,8 +3,8 @@
 // program runs with -StartAsPushService in a home of its own and polls at the
 // given interval. Every few seconds it prints VmRSS, RssAnon, RssFile and
 // RssShmem from /proc/<pid>/status and the CPU time used; at the end the CPU
-// share over the run and the resident pages by mapping (smaps), with the
-// pages referenced during the run (the idle loop's working set).
+// share over the run and the resident pages by mapping (smaps: private =
+// pages no other process maps, pss = shared pages divided among their users).
 // Usage: bench_service_rss [seconds (180)] [poll interval s (10)]
 // The platform is QT_QPA_PLATFORM of the caller, offscreen when unset;
 // BENCH_PROGRAMM names another build of the program to compare.
@@ -62,7 +62,7 @@ double Cpu(qint64 pid) {
 }
 
 struct RMapping {
-  long rss = 0, anon = 0, privat = 0, pss = 0, benutzt = 0;
+  long rss = 0, anon = 0, privat = 0, pss = 0;
 };
 
 // Resident KiB by mapping name, largest first.
@@ -85,24 +85,20 @@ void Smaps(qint64 pid) {
     if (z.startsWith("Anonymous:")) m.anon += Kib(z);
     if (z.startsWith("Private_Clean:") || z.startsWith("Private_Dirty:")) m.privat += Kib(z);
     if (z.startsWith("Pss:")) m.pss += Kib(z);
-    if (z.startsWith("Referenced:")) m.benutzt += Kib(z);
   }
   std::vector<std::pair<std::string, RMapping>> liste(nach_name.begin(), nach_name.end());
   std::sort(liste.begin(), liste.end(), [](auto& a, auto& b) { return a.second.rss > b.second.rss; });
   RMapping summe;
-  std::printf("%8s %8s %8s %8s %8s  mapping (KiB; used: referenced since the measurement began)\n", "rss", "anon",
-              "private", "pss", "used");
+  std::printf("%8s %8s %8s %8s  mapping (KiB)\n", "rss", "anon", "private", "pss");
   for (const auto& [n, m] : liste) {
     summe.rss += m.rss;
     summe.anon += m.anon;
     summe.privat += m.privat;
     summe.pss += m.pss;
-    summe.benutzt += m.benutzt;
-    if (m.rss >= 100)
-      std::printf("%8ld %8ld %8ld %8ld %8ld  %s\n", m.rss, m.anon, m.privat, m.pss, m.benutzt, n.c_str());
+    if (m.rss >= 100) std::printf("%8ld %8ld %8ld %8ld  %s\n", m.rss, m.anon, m.privat, m.pss, n.c_str());
   }
-  std::printf("%8ld %8ld %8ld %8ld %8ld  all %zu mappings\n", summe.rss, summe.anon, summe.privat, summe.pss,
-              summe.benutzt, liste.size());
+  std::printf("%8ld %8ld %8ld %8ld  all %zu mappings\n", summe.rss, summe.anon, summe.privat, summe.pss,
+              liste.size());
   QStringList plugins;
   for (const auto& [n, m] : liste)
     if (n.find("/plugins/") != std::string::npos) plugins << QString::fromStdString(n).section(u'/', -2);
@@ -180,11 +176,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double cpu0 = Cpu(pid);
-  // From here on "Referenced" in smaps counts the pages the idle loop uses.
-  {
-    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(pid));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("1");
-  }
   t.restart();
   RStatus s;
   long max_rss = 0;

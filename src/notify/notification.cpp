@@ -7,6 +7,7 @@
 #include "notify/notif_dbus.h"
 #include "notify/notif_einstellungen.h"
 #include "notify/notif_symbol.h"
+#include "notify/notif_vordergrund.h"
 #include "notify/qz_notpopup.h"
 #include "platform/sys/autostart.h"
 #include "runtime/app_state.h"
@@ -50,6 +51,7 @@ CQZFileLock g_popup_lock;
 // Main thread only.
 QPointer<CQZNotAnzeige> g_anzeige;
 QPointer<QSystemTrayIcon> g_service_tray;
+QPointer<CQZNotVordergrund> g_vordergrund;  // interactive program: the service's "raise"
 
 QString Programm() {
   std::lock_guard g(g_lock);
@@ -161,7 +163,10 @@ void TrayClick() {
         QZTask_QueueToMain(QStringLiteral("CQZNotTrayDummy.TrayClick|Vordergrund"), v);
       return;
     }
-    if (!QZWorkDirs::Home().isEmpty()) ProgrammStarten({});
+    if (QZWorkDirs::Home().isEmpty()) return;
+    // A client that already runs comes to the front instead of a second one.
+    if (CQZNotVordergrund::Anfordern()) return;
+    ProgrammStarten({});
   });
 }
 
@@ -273,6 +278,7 @@ void QZNotification_SetProgramm(const QString& pfad) {
 }
 
 CQZNotAnzeige* QZNotification_Anzeige() { return g_anzeige; }
+void QZNotification_Klick() { TrayClick(); }
 int QZNotification_Schlafzeit() { return g_schlafzeit; }
 int QZNotification_Anfragen() { return g_anfragen; }
 
@@ -342,6 +348,14 @@ void QZNotification_Init() {
     }
     if (QZMain_Beenden()) return;
     if (!IsPushService) {
+      QZTask_SyncToMain(QStringLiteral("QZNotification_Init_Platform|Vordergrund"), [] {
+        g_vordergrund = new CQZNotVordergrund([] {
+          if (auto v = Rueckrufe().vordergrund) v();
+        });
+        if (!g_vordergrund->Lauschen())
+          QZDebug_Log(kKat, QStringLiteral("QZNotification_Init_Platform"),
+                      "Kein Empfang für den Benachrichtigungsdienst: " + CQZNotVordergrund::Name(), true);
+      });
       AutostartPruefen(true);
       return;
     }
@@ -361,6 +375,7 @@ void QZNotification_Ende() {
   QZTask_WarteAufEnde(g_init_task, IsPushService ? 6000 : 1000);
   QZNotification_Reset_Platform();
   delete g_anzeige.data();
+  delete g_vordergrund.data();
   if (IsPushService) {
     g_service_lock.Freigeben();
     delete g_service_tray.data();

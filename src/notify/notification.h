@@ -68,6 +68,11 @@ void _QZNotification_DoServiceTask();
 // handler; not on the main thread).
 void _QZNotification_ServiceTask_TCPVerarb(const QString& name, const QString& wert);
 
+// A click on one of the notifications (tray, desktop notification, pop-up):
+// withdraws it and brings up the client; in the service a client that
+// already runs is brought to the front, else one is started.
+void QZNotification_Klick();
+
 // State for tests.
 CQZNotAnzeige* QZNotification_Anzeige();
 int QZNotification_Schlafzeit();

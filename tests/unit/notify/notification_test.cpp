@@ -5,9 +5,11 @@
 #include "notify/notif_anzeige.h"
 #include "notify/notif_einstellungen.h"
 #include "notify/notif_symbol.h"
+#include "notify/notif_vordergrund.h"
 #include "notify/notification.h"
 #include "notify/qz_notpopup.h"
 #include "platform/sys/autostart.h"
+#include "runtime/app_state.h"
 #include "services/file_lock.h"
 #include "services/ini_settings.h"
 #include "services/installation.h"
@@ -152,6 +154,27 @@ TEST_F(Notification, PushShowsWithTheCountOnlyWhileNobodyElseShowsAndZeroWithdra
   ASSERT_EQ(QZNotification_Push("2"), "OK");
   EXPECT_EQ(QZNotPopUp_Instanz(), nullptr);
   andere.Freigeben();
+}
+
+TEST_F(Notification, AClickInTheServiceRaisesARunningClientAndStartsOneOnlyWhenNoneRuns) {
+  QTemporaryDir laufzeit;
+  const QByteArray alt_runtime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", laufzeit.path().toUtf8());
+  IsPushService = true;
+  std::atomic<int> gerufen{0};
+  auto client = std::make_unique<CQZNotVordergrund>([&] { ++gerufen; });
+  ASSERT_TRUE(client->Lauschen());
+
+  QZNotification_Klick();
+  ASSERT_TRUE(WaitUntil([&] { return gerufen == 1; }, 5000));
+  client.reset();
+  // No client now: the click starts one, and that is the only start.
+  QZNotification_Klick();
+  EXPECT_TRUE(WaitUntil([&] { return Gestartet() == "\n"; }, 5000)) << Gestartet().toStdString();
+  EXPECT_EQ(gerufen, 1);
+
+  IsPushService = false;
+  qputenv("XDG_RUNTIME_DIR", alt_runtime);
 }
 
 TEST(NotifSymbol, TheCountIsPaintedOnTheIcon) {
