@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -29,23 +30,22 @@ namespace {
 
 std::atomic<int> g_exit_code{0};
 
-// The push service idles in the background for hours: it shows one pop-up
-// and a tray icon, takes no typing and draws no GL, so the input method and
-// GL integration plugins stay unloaded. A value the user set wins. Returns
-// what was set, for DienstSchlankEnde.
-QList<const char*> DienstSchlank() {
-  QList<const char*> gesetzt;
-  for (const char* v : {"QT_XCB_GL_INTEGRATION", "QT_IM_MODULE"}) {
-    if (qEnvironmentVariableIsSet(v)) continue;
-    qputenv(v, "none");
-    gesetzt << v;
-  }
-  return gesetzt;
+// The push service idles in the background for hours and takes no typing:
+// no input method plugin (it loads the keyboard's compose table, or talks to
+// an input method daemon). Returns the user's value, for DienstSchlankEnde.
+std::optional<QByteArray> DienstSchlank() {
+  std::optional<QByteArray> alt;
+  if (qEnvironmentVariableIsSet("QT_IM_MODULE")) alt = qgetenv("QT_IM_MODULE");
+  qputenv("QT_IM_MODULE", "none");
+  return alt;
 }
 
-// Once the platform is up: the client a click starts must not inherit them.
-void DienstSchlankEnde(const QList<const char*>& gesetzt) {
-  for (const char* v : gesetzt) qunsetenv(v);
+// Once the platform is up: the client a click starts gets the user's value.
+void DienstSchlankEnde(const std::optional<QByteArray>& alt) {
+  if (alt)
+    qputenv("QT_IM_MODULE", *alt);
+  else
+    qunsetenv("QT_IM_MODULE");
 }
 
 }  // namespace
@@ -89,10 +89,11 @@ int VindraMain(int argc, char** argv) {
     return 2;
   }
 
-  QList<const char*> schlank;
-  if (kz.art == TQZStartArt::PushService) schlank = DienstSchlank();
+  const bool dienst = kz.art == TQZStartArt::PushService;
+  std::optional<QByteArray> im_modul;
+  if (dienst) im_modul = DienstSchlank();
   CQZApplication app(argc, argv);
-  DienstSchlankEnde(schlank);
+  if (dienst) DienstSchlankEnde(im_modul);
   QCoreApplication::setApplicationName(QStringLiteral("vindra"));
   QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/logo.png")));
   app.setQuitOnLastWindowClosed(true);
