@@ -3,6 +3,10 @@
 //                                list (split, read, model, layout, one frame)
 //   BM_Filtern_10000 / _100000   one typed character in the search box: the
 //                                filter and the repainted list
+//   BM_ErstesZeichen_10000 / _100000
+//                                the first character typed into a list just
+//                                opened, after the events a person's key
+//                                waits behind (the list's idle work)
 // The report ends with the ratios 100,000 / 10,000 (linear: about 10).
 #include "bench_event_loop.h"
 #include "toolkit/auswahl_liste.h"
@@ -13,6 +17,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QWindow>
 
 #include <memory>
 
@@ -37,12 +42,16 @@ std::unique_ptr<QWidget> Fenster(CQZAuswahl*& a) {
   a->SetQZ_AuswahlAnzeige(QStringLiteral("LISTE"));
   a->SucheImmerSichtbar = true;
   host->show();
+  // Until the window is exposed a repaint paints nothing.
+  for (int i = 0; i < 100 && !(host->windowHandle() && host->windowHandle()->isExposed()); ++i)
+    QCoreApplication::processEvents();
   return host;
 }
 
 void Oeffnen(benchmark::State& state, int anzahl) {
   const QString text = Daten(anzahl);
   int zeilen = 0;
+  bool gemalt = true;
   for (auto _ : state) {
     state.PauseTiming();
     CQZAuswahl* a = nullptr;
@@ -55,10 +64,12 @@ void Oeffnen(benchmark::State& state, int anzahl) {
     host->repaint();
     state.PauseTiming();
     zeilen = a->ListView()->model()->rowCount();
+    gemalt = gemalt && host->windowHandle()->isExposed();
     host.reset();
     state.ResumeTiming();
   }
   if (zeilen < anzahl) state.SkipWithError("list not filled");
+  if (!gemalt) state.SkipWithError("window not exposed");
   state.counters["Eintraege"] = anzahl;
 }
 
@@ -69,6 +80,7 @@ void Filtern(benchmark::State& state, int anzahl) {
   QZCtrl_Flush();
   a->QZ_Resize(400, 600);
   host->repaint();
+  if (!host->windowHandle()->isExposed()) state.SkipWithError("window not exposed");
   // What a person types, one character at a time, then the box is emptied.
   const QString eingabe = QStringLiteral("stadt 12 eintrag 4");
   int i = 0;
@@ -80,15 +92,43 @@ void Filtern(benchmark::State& state, int anzahl) {
   state.counters["Eintraege"] = anzahl;
 }
 
+void ErstesZeichen(benchmark::State& state, int anzahl) {
+  const QString text = Daten(anzahl);
+  int zeilen = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CQZAuswahl* a = nullptr;
+    auto host = Fenster(a);
+    a->SetQZ_DataText(text);
+    QZCtrl_Flush();
+    a->QZ_Resize(400, 600);
+    host->repaint();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    state.ResumeTiming();
+    a->SuchEingabe()->setText(QStringLiteral("s"));
+    a->ListView()->viewport()->repaint();
+    state.PauseTiming();
+    zeilen = a->ListView()->model()->rowCount();
+    host.reset();
+    state.ResumeTiming();
+  }
+  if (zeilen < anzahl) state.SkipWithError("filter lost entries");
+  state.counters["Eintraege"] = anzahl;
+}
+
 void BM_Oeffnen_10000(benchmark::State& state) { Oeffnen(state, 10000); }
 void BM_Oeffnen_100000(benchmark::State& state) { Oeffnen(state, 100000); }
 void BM_Filtern_10000(benchmark::State& state) { Filtern(state, 10000); }
 void BM_Filtern_100000(benchmark::State& state) { Filtern(state, 100000); }
+void BM_ErstesZeichen_10000(benchmark::State& state) { ErstesZeichen(state, 10000); }
+void BM_ErstesZeichen_100000(benchmark::State& state) { ErstesZeichen(state, 100000); }
 
 BENCHMARK(BM_Oeffnen_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(BM_Oeffnen_100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Oeffnen_100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_Filtern_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(190);
 BENCHMARK(BM_Filtern_100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(57);
+BENCHMARK(BM_ErstesZeichen_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_ErstesZeichen_100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace
 
@@ -103,6 +143,7 @@ int main(int argc, char** argv) {
   BaselineRatioReporter reporter;
   reporter.AddRatio("BM_Oeffnen_100000", "BM_Oeffnen_10000");
   reporter.AddRatio("BM_Filtern_100000", "BM_Filtern_10000");
+  reporter.AddRatio("BM_ErstesZeichen_100000", "BM_ErstesZeichen_10000");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -52,8 +53,10 @@ QStringList QZAuswahl_SuchWoerter(const QString& text);
 bool QZAuswahl_Passt(const RQZAuswahlEintrag& e, const QStringList& woerter);
 
 // Entries are read when first needed (a row comes into view, a key is looked
-// up, the first search): a list of 100,000 entries opens without reading
-// each one. The search texts of all entries lie in one buffer, so a filter
+// up); the entries' text stays where it came from (the server's text, shared,
+// not copied), each entry a place in it, so a list of 100,000 entries opens
+// without an allocation per entry. The search texts (small letters) are
+// made at the first search or when asked, all in one buffer, so a filter
 // pass runs through contiguous memory.
 class CQZAuswahlDaten {
  public:
@@ -61,15 +64,20 @@ class CQZAuswahlDaten {
   // default entry: its text (an optional "{picture}" first) is the prompt
   // of the query button, its key becomes "*AC_NO_VALUE*".
   void Setzen(const QStringList& eintraege);
+  // The same from the server's text, split as QZAuswahl_Aufteilen splits
+  // it (same entries, same `warnung`).
+  void SetzenText(const QString& text, QString* warnung = nullptr);
   // Updates entries: for each entry key U+009C text, the entry of that key
   // gets the new text, or the entry is appended. Returns the indexes changed
   // (appended ones included).
   std::vector<int> Update(const QStringList& eintraege);
 
-  int Anzahl() const { return static_cast<int>(FRoh.size()); }
+  int Anzahl() const { return static_cast<int>(FRohPos.size()); }
   const RQZAuswahlEintrag& Eintrag(int i) const;
-  // The entries as stored (the default entry with its key).
-  const QStringList& Liste() const { return FRoh; }
+  // An entry as stored (the default entry with its key).
+  QStringView Roh(int i) const;
+  // The entries as stored.
+  QStringList Liste() const;
   // Every entry followed by U+009B.
   QString Text() const;
 
@@ -77,6 +85,8 @@ class CQZAuswahlDaten {
   int Suche(const QString& key) const;
   // Every word occurs in the entry's display text (small letters).
   bool Passt(int i, const QStringList& woerter) const;
+  // Makes the search texts now if they are not made yet.
+  void SuchTexteBereitstellen() const;
 
   bool HasKey() const { return FHasKey; }
   bool Mehrspaltig() const { return FMehrspaltig; }
@@ -87,13 +97,38 @@ class CQZAuswahlDaten {
   QString DefaultText() const { return FDefaultText; }
 
  private:
-  void Merken(const QString& roh);
+  // Where an entry's text lies: in the text it came with, or in FExtra
+  // (the default entry with its key, entries from updates).
+  // Eight bytes an entry: a message is at most 256 MiB, far below 2^31
+  // characters; a longer text is cut at the last whole entry below that.
+  struct RPos {
+    quint32 von = 0;
+    quint32 laenge : 31 = 0;
+    quint32 extra : 1 = 0;
+  };
+  static constexpr qsizetype kMaxText = 0x7fffffff;
+  // Read entries, in blocks allocated when one of their entries is first
+  // read: opening a long list allocates nothing per entry.
+  static constexpr int kBlock = 256;
+  using TBlock = std::array<std::unique_ptr<RQZAuswahlEintrag>, kBlock>;
+  void Leeren();
+  // False when the text does not fit (see kMaxText).
+  bool Anhaengen(const QString& roh);
+  bool Ersetzen(int i, const QString& roh);
+  bool ExtraPlatz(qsizetype laenge);
+  void ExtraAufraeumen();
+  void DefaultLesen();
+  void Merken(QStringView roh);
   void IndexAufbauen() const;
   void SuchPufferAufbauen() const;
   void SuchTextSetzen(int i) const;
 
-  QStringList FRoh;
-  mutable std::vector<std::unique_ptr<RQZAuswahlEintrag>> FEintraege;  // read entries
+  QString FText;   // the text the entries came with (shared with the caller)
+  QString FExtra;  // entries stored apart, one after the other
+  qsizetype FExtraBelegt = 0;  // characters of FExtra still in use
+  std::vector<RPos> FRohPos;
+  mutable std::vector<std::unique_ptr<TBlock>> FEintraege;
+  std::unique_ptr<RQZAuswahlEintrag>& Gelesen(int i) const;
   // Case-folded key -> first index; built for bulk updates.
   mutable QHash<QString, int> FIndex;
   mutable bool FIndexAktuell = false;

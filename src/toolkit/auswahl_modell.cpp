@@ -1,23 +1,22 @@
 #include "toolkit/auswahl_modell.h"
 
 #include <algorithm>
-#include <numeric>
 
 CQZAuswahlModell::CQZAuswahlModell(const CQZAuswahlDaten* daten, QObject* parent)
     : QAbstractListModel(parent), FDaten(daten) {}
 
 int CQZAuswahlModell::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(FZeilen.size());
+  return parent.isValid() ? 0 : FAnzahl;
 }
 
 int CQZAuswahlModell::Eintrag(int zeile) const {
-  if (zeile < 0 || zeile >= static_cast<int>(FZeilen.size())) return -1;
-  return FZeilen[static_cast<size_t>(zeile)];
+  if (zeile < 0 || zeile >= FAnzahl) return -1;
+  return FAlle ? zeile : FZeilen[static_cast<size_t>(zeile)];
 }
 
 int CQZAuswahlModell::Zeile(int eintrag) const {
   if (eintrag < 0 || eintrag >= FDaten->Anzahl()) return -1;
-  if (FAlle) return eintrag < static_cast<int>(FZeilen.size()) ? eintrag : -1;
+  if (FAlle) return eintrag < FAnzahl ? eintrag : -1;
   const auto it = std::lower_bound(FZeilen.begin(), FZeilen.end(), eintrag);
   return it != FZeilen.end() && *it == eintrag ? static_cast<int>(it - FZeilen.begin()) : -1;
 }
@@ -50,29 +49,32 @@ Qt::ItemFlags CQZAuswahlModell::flags(const QModelIndex& index) const {
   return e->Waehlbar() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-void CQZAuswahlModell::Aufbauen(const std::vector<int>* basis) {
-  std::vector<int> neu;
+void CQZAuswahlModell::Aufbauen(bool enger) {
   const int n = FDaten->Anzahl();
-  if (FWoerter.isEmpty()) {
-    neu.resize(static_cast<size_t>(n));
-    std::iota(neu.begin(), neu.end(), 0);
-    FAlle = true;
-  } else {
-    if (basis) {
-      for (int i : *basis)
-        if (FDaten->Passt(i, FWoerter)) neu.push_back(i);
-    } else {
-      for (int i = 0; i < n; ++i)
-        if (FDaten->Passt(i, FWoerter)) neu.push_back(i);
-    }
-    FAlle = false;
-  }
   beginResetModel();
-  FZeilen.swap(neu);
+  // The row list keeps its memory from filter to filter: a long list is
+  // filtered without allocating (fresh memory costs a page fault a page).
+  if (FWoerter.isEmpty()) {
+    // Every entry needs no row list: row and entry are the same.
+    FZeilen.clear();
+    FAlle = true;
+    FAnzahl = n;
+  } else if (enger && !FAlle) {
+    // The new rows are a subset of the shown ones, in the same order.
+    std::erase_if(FZeilen, [&](int i) { return !FDaten->Passt(i, FWoerter); });
+    FAnzahl = static_cast<int>(FZeilen.size());
+  } else {
+    FZeilen.clear();
+    FZeilen.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+      if (FDaten->Passt(i, FWoerter)) FZeilen.push_back(i);
+    FAlle = false;
+    FAnzahl = static_cast<int>(FZeilen.size());
+  }
   endResetModel();
 }
 
-void CQZAuswahlModell::Neu() { Aufbauen(nullptr); }
+void CQZAuswahlModell::Neu() { Aufbauen(false); }
 
 bool CQZAuswahlModell::Filtern(const QStringList& woerter) {
   if (woerter == FWoerter) return false;
@@ -85,12 +87,7 @@ bool CQZAuswahlModell::Filtern(const QStringList& woerter) {
       break;
     }
   FWoerter = woerter;
-  if (enger && !FAlle) {
-    const std::vector<int> basis = FZeilen;
-    Aufbauen(&basis);
-  } else {
-    Aufbauen(nullptr);
-  }
+  Aufbauen(enger);
   return true;
 }
 
@@ -107,5 +104,5 @@ void CQZAuswahlModell::Geaendert(const std::vector<int>& eintraege) {
       emit dataChanged(index(z), index(z));
     }
   }
-  if (neu_aufbauen) Aufbauen(nullptr);
+  if (neu_aufbauen) Aufbauen(false);
 }

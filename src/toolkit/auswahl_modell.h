@@ -35,10 +35,12 @@ class CQZAuswahlModell : public QAbstractListModel {
   const RQZAuswahlEintrag* EintragVon(int zeile) const;
 
  private:
-  void Aufbauen(const std::vector<int>* basis);
+  // Filters the rows anew; `enger`: only the rows shown can pass.
+  void Aufbauen(bool enger);
 
   const CQZAuswahlDaten* FDaten;
-  std::vector<int> FZeilen;
-  bool FAlle = true;  // FZeilen is every entry in order
+  std::vector<int> FZeilen;  // the entries shown, unless FAlle
+  bool FAlle = true;         // every entry, in order
+  int FAnzahl = 0;           // rows
   QStringList FWoerter;
 };

@@ -113,24 +113,28 @@ RQZZugang CQZAuswahl::QZ_Zugang() const {
 // ------------------------------------------------------------------ data
 
 void CQZAuswahl::SetQZ_DataText(const QString& text) {
-  FListeMitBild = text.contains(u'{');
   QString warnung;
-  const QStringList eintraege = QZAuswahl_Aufteilen(text, &warnung);
+  FDaten.SetzenText(text, &warnung);
   if (!warnung.isEmpty())
     QZDebug_Log(QStringLiteral("OC"), kKlasse + "QZ_Data", objectName() + ": " + warnung);
-  QZ_Data_Set_Liste(eintraege);
+  DatenUebernehmen();
 }
 
 QString CQZAuswahl::QZ_DataText() const { return FDaten.Text(); }
 
 void CQZAuswahl::QZ_Data_Set_Liste(const QStringList& eintraege) {
   FDaten.Setzen(eintraege);
+  DatenUebernehmen();
+}
+
+void CQZAuswahl::DatenUebernehmen() {
   FQZAuswahl.DefaultInAuswahl = FDaten.DefaultInAuswahl();
   if (FDaten.DefaultInAuswahl()) {
     FQZAuswahl.QueryBild = FDaten.DefaultBild();
     FQZAuswahl.QueryText = FDaten.DefaultText();
   }
-  FQZData.DataList = FDaten.Liste();
+  // The entries stay in FDaten only (DataList stays empty): a copy per
+  // entry would cost a long list's open what the data saves.
   FQZData.HasKey = FDaten.HasKey();
   FQZData.Mehrspaltig = FDaten.Mehrspaltig();
   FQZData.Changed = true;
@@ -147,7 +151,6 @@ void CQZAuswahl::QZ_Data_Update(const QString& text) {
     QZDebug_Log(QStringLiteral("OC"), kKlasse + "QZ_Data_Update", objectName() + ": " + warnung);
   const std::vector<int> geaendert = FDaten.Update(eintraege);
   if (geaendert.empty()) return;
-  FQZData.DataList = FDaten.Liste();
   FQZData.HasKey = FDaten.HasKey();
   FQZData.Mehrspaltig = FDaten.Mehrspaltig();
   if (ListeAngezeigt()) {
@@ -175,12 +178,18 @@ void CQZAuswahl::QZ_DataApplyChanges() {
 }
 
 void CQZAuswahl::ListeFuellen() {
-  FListView->Delegate()->Einstellen(FDaten.MaxZeilen(), FDaten.MitBild() || FListeMitBild, QZ_Zoom());
+  FListView->Delegate()->Einstellen(FDaten.MaxZeilen(), FDaten.MitBild(), QZ_Zoom());
   FListView->Delegate()->BilderVergessen();
   // The words typed stay in force over new data (server search filters on
   // the server: its rows all pass).
   if (!FModell->Filtern(ServerSuche() ? QStringList() : FFilterWoerter)) FModell->Neu();
   FListView->verticalScrollBar()->setValue(0);
+  // The search texts are made once the list is shown, before a person can
+  // type: the open does not wait for them, nor does the first character.
+  if (!ServerSuche())
+    QTimer::singleShot(0, this, [this] {
+      if (ListeAngezeigt()) FDaten.SuchTexteBereitstellen();
+    });
 }
 
 // ------------------------------------------------------------------ value

@@ -125,6 +125,7 @@ class CQZAuswahl : public CQZCtrl_Base, public IQZCtrl_Data, public IQZCtrl_Valu
   void resizeEvent(QResizeEvent* ev) override;
 
  private:
+  void DatenUebernehmen();
   void CheckAnzeigeCtrl();
   void ListeFuellen();
   void WertAnzeigen();
@@ -147,7 +148,6 @@ class CQZAuswahl : public CQZCtrl_Base, public IQZCtrl_Data, public IQZCtrl_Valu
   QTimer* FSuchTimer = nullptr;  // the search debounce (main thread)
   QString FSearchValue;
   QString FSearchEintrag;
-  bool FListeMitBild = false;
   bool FSnap_AuswahlPopUp = false;
   bool FSucheSichtbar = false;
   PQZCtrl_OnValueChanged FQZ_OnValueChanged;

@@ -15,6 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QStringList eintraege = QZAuswahl_Aufteilen(text.left(mitte), &warnung);
   CQZAuswahlDaten d;
   d.Setzen(eintraege);
+  // Taken as the server's text, the same entries, flags and warning.
+  {
+    CQZAuswahlDaten t;
+    QString w;
+    t.SetzenText(text.left(mitte), &w);
+    if (w != warnung || t.Anzahl() != d.Anzahl() || t.HasKey() != d.HasKey() ||
+        t.Mehrspaltig() != d.Mehrspaltig() || t.MitBild() != d.MitBild() || t.MaxZeilen() != d.MaxZeilen() ||
+        t.Text() != d.Text())
+      __builtin_trap();
+  }
   for (int n = 0; n < d.Anzahl(); ++n) {
     const RQZAuswahlEintrag& r = d.Eintrag(n);
     if (r.badge < 0 || r.badge > 10 || r.zeilen < 1) __builtin_trap();

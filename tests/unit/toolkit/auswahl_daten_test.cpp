@@ -40,6 +40,47 @@ TEST(AuswahlDaten, SplitsAtTheLastCharacterAndShowsWhatIsReadableOfBrokenText) {
   }
 }
 
+// The server's text is taken as it is (entries are places in it); that must
+// give what splitting it into a list gives, flags included, also where the
+// separator is one of the characters the flags look for.
+TEST(AuswahlDaten, TextAndListGiveTheSameEntriesAndFlags) {
+  const char* faelle[] = {
+      "a|b|c|",
+      "a|b|c",                      // final separator lost
+      "a||b|",                      // empty entry
+      "|", "", "x", "||",
+      "^{IP_32_LIST}Wählen|k1^Eins~Zwei|k2^{BADGE:2}Drei#Vier#|",
+      "a^b~c^d~",                   // "~" (a column mark) separates: no columns
+      "k^A{b}{",                    // "{" separates
+      "k~A^b^",                     // the key separator separates: no keys
+      "Zeile\neins|zwei|",
+      "eins\nzwei\n",               // a line break separates: one line each
+  };
+  for (const char* f : faelle) {
+    const QString text = T(f);
+    QString w_liste, w_text;
+    CQZAuswahlDaten aus_liste, aus_text;
+    aus_liste.Setzen(QZAuswahl_Aufteilen(text, &w_liste));
+    aus_text.SetzenText(text, &w_text);
+    EXPECT_EQ(aus_text.Liste(), aus_liste.Liste()) << f;
+    EXPECT_EQ(w_text, w_liste) << f;
+    EXPECT_EQ(aus_text.HasKey(), aus_liste.HasKey()) << f;
+    EXPECT_EQ(aus_text.Mehrspaltig(), aus_liste.Mehrspaltig()) << f;
+    EXPECT_EQ(aus_text.MitBild(), aus_liste.MitBild()) << f;
+    EXPECT_EQ(aus_text.MaxZeilen(), aus_liste.MaxZeilen()) << f;
+    EXPECT_EQ(aus_text.DefaultInAuswahl(), aus_liste.DefaultInAuswahl()) << f;
+    EXPECT_EQ(aus_text.Text(), aus_liste.Text()) << f;
+  }
+  CQZAuswahlDaten d;
+  d.SetzenText(T("^Wählen|k1^Eins~Zwei|k2^{IP_32_OK}Drei#Vier#|"));
+  EXPECT_TRUE(d.DefaultInAuswahl());
+  EXPECT_EQ(d.Eintrag(0).key, "*AC_NO_VALUE*");
+  EXPECT_TRUE(d.HasKey());
+  EXPECT_TRUE(d.Mehrspaltig());
+  EXPECT_TRUE(d.MitBild());
+  EXPECT_EQ(d.MaxZeilen(), 2);
+}
+
 TEST(AuswahlDaten, ReadsKeysTextsPicturesBadgesHeadersAndColumns) {
   struct Fall {
     const char* roh;
@@ -124,6 +165,25 @@ TEST(AuswahlDaten, UpdateReplacesByKeyAndAppendsNewKeys) {
   d.Update({T("a^*AC_HEADER*Kopf")});
   EXPECT_TRUE(d.Eintrag(0).header);
   EXPECT_EQ(d.Suche("a"), -1);
+
+  // Many updates of a list taken from the server's text: every entry keeps
+  // its newest text, also when the replaced texts are tidied away, and the
+  // search sees the new texts.
+  CQZAuswahlDaten v;
+  v.SetzenText(T("x^Alt|y^Auch alt|"));
+  CQZAuswahlModell m(&v);
+  m.Filtern(QZAuswahl_SuchWoerter("alt"));
+  EXPECT_EQ(m.rowCount(), 2);
+  for (int i = 0; i < 2000; ++i)
+    v.Update({T("x^Neu %1").arg(i), T("z%1^Dazu %1").arg(i % 3)});
+  ASSERT_EQ(v.Anzahl(), 5);
+  EXPECT_EQ(v.Roh(0), T("x^Neu 1999"));
+  EXPECT_EQ(v.Roh(1), T("y^Auch alt"));
+  EXPECT_EQ(v.Text(), T("x^Neu 1999|y^Auch alt|z0^Dazu 0|z1^Dazu 1|z2^Dazu 2|"));
+  m.Filtern(QZAuswahl_SuchWoerter("neu 1999"));
+  EXPECT_EQ(m.rowCount(), 1);
+  m.Filtern(QZAuswahl_SuchWoerter("alt"));
+  EXPECT_EQ(m.rowCount(), 1);
 }
 
 TEST(AuswahlDaten, FilterNeedsEveryWordInAnyOrderAndCase) {
