@@ -46,6 +46,7 @@ bool CSoakApp::OnChange(CExchange& x, CDemoSession& s, const std::string& event)
   if (!FensterAufUndAb(x, nummer)) return false;
   if (nummer % kSchreibenAlle == 0 && !Schreiben(x, nummer)) return false;
   if (nummer % kTransferAlle == 0 && !Transfer(x, nummer)) return false;
+  SoakLog("soak done " + std::to_string(nummer));
   return true;
 }
 
@@ -74,10 +75,12 @@ bool CSoakApp::Schreiben(CExchange& x, long nummer) {
 
 bool CSoakApp::Transfer(CExchange& x, long nummer) {
   const std::string inhalt = Muster(nummer, 64 * 1024 + static_cast<std::size_t>(nummer % 1000));
-  const CExchange::Answer ab = x.Download("soak.bin", inhalt);
-  if (!ab.ok) return false;
-  const CExchange::Answer auf = x.Upload("soak.bin");
-  if (!auf.ok) return false;
+  const CExchange::Answer ab = x.Download("*Download*/soak.bin", inhalt);
+  const CExchange::Answer auf = ab.ok ? x.Upload("*Download*/soak.bin") : CExchange::Answer{};
+  if (!ab.ok || !auf.ok) {
+    SoakLog("soak transfer mismatch at " + std::to_string(nummer) + " (no answer)");
+    return false;
+  }
   if (ab.text != "OK" || !auf.uploaded || auf.upload != inhalt)
     SoakLog("soak transfer mismatch at " + std::to_string(nummer) + " (download " + ab.text.substr(0, 60) +
             ", upload " + std::to_string(auf.upload.size()) + " bytes)");

@@ -7,8 +7,9 @@
 // press is not answered: the line is cut before it is handled, so the client
 // must reconnect and send it again.
 //
-// The log counts what happened ("soak click N" once per handled press,
-// "soak cut", "soak transfer mismatch"), so a driver can hold the presses it
+// The log counts what happened ("soak click N" once per press as its
+// handling starts, "soak done N" when it is handled, "soak cut", "soak
+// transfer mismatch"), so a driver can hold the presses it
 // made against the presses that arrived: none lost, none doubled.
 #include "peer/demo_app.h"
 

@@ -8,10 +8,8 @@
 // the client must still run at the end. Resident memory, threads and open
 // files are sampled along the way.
 //
-//   VINDRA_SOAK_SECONDS  how long to press; scripts/soak sets it from its
-//                        minutes. Without it the test is skipped: the suite
-//                        does not run it yet (a press now and then arrives
-//                        late or not at all; being looked into).
+//   VINDRA_SOAK_SECONDS  how long to press (default 20 s, enough for one
+//                        cut); scripts/soak sets it from its minutes.
 //   VINDRA_SOAK_OUT      folder for soak.csv and summary.txt (default: none)
 //
 // Runs of ten minutes or more also hold the memory goal: at most 5 MiB of
@@ -70,11 +68,13 @@ class CSoakZaehler {
     if (ende <= pos_) return;
     const QStringView neu = QStringView(log).mid(pos_, ende - pos_);
     klicks += neu.count(u"soak click ");
+    fertig += neu.count(u"soak done ");
     schnitte += neu.count(u"soak cut");
     fehler += neu.count(u"soak transfer mismatch") + neu.count(u"soak settings answer");
     pos_ = ende;
   }
   long klicks = 0;
+  long fertig = 0;
   long schnitte = 0;
   long fehler = 0;
 
@@ -86,8 +86,8 @@ class CSoakZaehler {
 }  // namespace
 
 TEST(AppSoak, EveryPressArrivesOnceThroughCutsAndTheClientStaysFlat) {
-  if (!qEnvironmentVariableIsSet("VINDRA_SOAK_SECONDS")) GTEST_SKIP() << "endurance run: scripts/soak";
-  const int sekunden = qEnvironmentVariableIntValue("VINDRA_SOAK_SECONDS");
+  const int sekunden =
+      qEnvironmentVariableIsSet("VINDRA_SOAK_SECONDS") ? qEnvironmentVariableIntValue("VINDRA_SOAK_SECONDS") : 20;
   const QString aus = qEnvironmentVariable("VINDRA_SOAK_OUT");
   const int abstand_s = std::clamp(sekunden / 10, 2, 10);
 
@@ -135,16 +135,20 @@ TEST(AppSoak, EveryPressArrivesOnceThroughCutsAndTheClientStaysFlat) {
     }
     ASSERT_TRUE(x.Xdotool(klick));
     ++gesendet;
-    // The next press only once this one arrived (a cut press arrives after
-    // the reconnect), so that no press falls into a reconnect.
+    // The next press only once this one has been handled (a cut press
+    // arrives after the reconnect), so that no press falls into a reconnect.
+    // While a line is restored the client shows its status box over the
+    // window until the repeated press is answered; a press in that moment
+    // goes to the box, as it would for a person. So the press waits for the
+    // end of the exchange and the box's going.
     QElapsedTimer t;
     t.start();
-    while (z.klicks < gesendet && t.elapsed() < kWarteJeKlickMs && run.ClientRunning()) {
+    while ((z.klicks < gesendet || z.fertig < z.klicks) && t.elapsed() < kWarteJeKlickMs && run.ClientRunning()) {
       QThread::msleep(20);
       z.Lesen();
     }
     if (z.klicks < gesendet) ++ueberfaellig;
-    QThread::msleep(100);
+    QThread::msleep(300);
     z.Lesen();
   }
   // Late arrivals still count; then nothing more may come.
