@@ -7,8 +7,11 @@
 //     a raw one-way TLS stream (also given after Base64's 4/3).
 // Each once against a lean peer (the protocol steps only, so the client's own
 // cost shows) and once against the reference server (which records every
-// byte and decodes uploads on its side).
+// byte and decodes uploads on its side); the file figures once more against
+// the lean peer through the program's own FILE_DOWNLOAD / FILE_UPLOAD
+// commands (path checks, the file moved into place, mode set).
 // Usage: bench_session [megabytes=100] [calls=5000]
+#include "commands/lokale_befehle.h"
 #include "net_baseline.h"
 #include "peer/tls_identity.h"
 #include "session_setup.h"
@@ -58,6 +61,7 @@ struct LeanPeer {
   int calls = 5000;
   std::string download;  // the whole stream, message ends included
   std::atomic<qint64> upload_bytes{0};
+  std::string ziel = "ziel.bin", quelle = "quelle.bin";  // FILE_DOWNLOAD target, FILE_UPLOAD source
 
   static bool Nachricht(CTestTlsServer::Verbindung& v, std::string& buf, std::size_t& pos, std::size_t& scan,
                         std::string& m) {
@@ -95,11 +99,11 @@ struct LeanPeer {
       } else if (m == "OC" + F + "down" + F) {
         for (std::size_t p = 0; p < download.size(); p += 65536)
           if (!v.Schreiben(download.data() + p, std::min<std::size_t>(65536, download.size() - p))) return;
-        if (!v.Schreiben(vsrv::FunkCall("FILE_DOWNLOAD", "ziel.bin\x03" "FILESTREAM\x03") + "\x01") ||
+        if (!v.Schreiben(vsrv::FunkCall("FILE_DOWNLOAD", ziel + "\x03" "FILESTREAM\x03") + "\x01") ||
             !Nachricht(v, buf, pos, scan, m))
           return;
       } else if (m == "OC" + F + "up" + F) {
-        if (!v.Schreiben(vsrv::FunkCall("FILE_UPLOAD", "quelle.bin\x03") + "\x01")) return;
+        if (!v.Schreiben(vsrv::FunkCall("FILE_UPLOAD", quelle + "\x03") + "\x01")) return;
         qint64 n = 0;
         while (Nachricht(v, buf, pos, scan, m) && m.rfind("FUNK", 0) != 0)
           if (m.rfind("FILESEND_DATEN:", 0) == 0) {
@@ -165,11 +169,19 @@ void HandlerRegistrieren(const QString& temp) {
 }
 
 // Calls, one download and one upload over the session; `download` prepares
-// the peer's stream in blocks of the given size. Returns whether all passed.
+// the peer's stream in blocks of the given size. With `befehle` the
+// program's own file commands answer instead of the bare handlers above.
+// Returns whether all passed.
 bool SessionMessen(const char* name, CSessionBench& b, const Basis& basis, int calls, qint64 bytes,
                    const std::string& inhalt, const std::function<void(std::size_t)>& download,
-                   const std::function<bool()>& upload_gleich) {
-  HandlerRegistrieren(b.Temp());
+                   const std::function<bool()>& upload_gleich, bool befehle = false) {
+  std::unique_ptr<CQZLokaleBefehle> lokale;
+  if (befehle) {
+    lokale = std::make_unique<CQZLokaleBefehle>(RQZLokaleZiele{});
+    lokale->Registrieren();
+  } else {
+    HandlerRegistrieren(b.Temp());
+  }
   if (!b.Starten()) {
     std::fprintf(stderr, "%s: session start failed: %s\n", name, qPrintable(b.Enden()));
     return false;
@@ -188,12 +200,14 @@ bool SessionMessen(const char* name, CSessionBench& b, const Basis& basis, int c
     t.restart();
     const int r = b.Senden(QStringLiteral("OC\x02" "down\x02"));
     const double rate = bytes / Sekunden(t);
-    ok = ok && r == 1;
+    // The commands put the file in place; the bare handler leaves it.
+    const bool da = !befehle || QFileInfo(b.Temp() + "ziel.bin").size() == bytes;
+    ok = ok && r == 1 && da;
     QDir(b.Temp()).removeRecursively();
     QDir().mkpath(b.Temp());
     std::printf("%s: download %lld MB in %zu-byte blocks %.1f MB/s  ratio %.2f, with Base64's 4/3 %.2f (goal >= 0.5)%s\n",
                 name, static_cast<long long>(bytes / 1000000), block, rate / 1e6, rate / basis.rate,
-                rate * 4 / 3 / basis.rate, r == 1 ? "" : " FAILED");
+                rate * 4 / 3 / basis.rate, r == 1 && da ? "" : " FAILED");
   }
   download(0);
   {
@@ -209,8 +223,10 @@ bool SessionMessen(const char* name, CSessionBench& b, const Basis& basis, int c
   std::printf("%s: upload %lld MB %.1f MB/s  ratio %.2f, with Base64's 4/3 %.2f (goal >= 0.5)%s\n", name,
               static_cast<long long>(bytes / 1000000), rate / 1e6, rate / basis.rate, rate * 4 / 3 / basis.rate,
               r == 1 && gleich ? "" : " FAILED");
-  CQZDispatcher::Instance().Entferne(QStringLiteral("FILE_DOWNLOAD"));
-  CQZDispatcher::Instance().Entferne(QStringLiteral("FILE_UPLOAD"));
+  if (!befehle) {
+    CQZDispatcher::Instance().Entferne(QStringLiteral("FILE_DOWNLOAD"));
+    CQZDispatcher::Instance().Entferne(QStringLiteral("FILE_UPLOAD"));
+  }
   return ok;
 }
 
@@ -250,6 +266,27 @@ int main(int argc, char** argv) {
                for (const std::string& p : vsrv::DownloadStream(inhalt, block)) peer->download += p + "\x01";
              },
              [&] { return peer->upload_bytes == bytes; }) &&
+         ok;
+  }
+  {
+    // The same peer, answered by the program's file commands.
+    vsrv::CTlsIdentity id = vsrv::CTlsIdentity::Generate();
+    auto peer = std::make_shared<LeanPeer>();
+    peer->calls = calls;
+    peer->ziel = "*Temp*/ziel.bin";
+    peer->quelle = "*Temp*/quelle.bin";
+    CTestTlsServer::Optionen o;
+    o.recv_timeout_ms = 120000;
+    CTestTlsServer server(id.Cert(), id.Key(), o, [peer](CTestTlsServer::Verbindung& v) { peer->Bedienen(v); });
+    CSessionBench b(server.Port(), id.Fingerprint());
+    ok = SessionMessen(
+             "lean peer, file commands", b, basis, calls, bytes, inhalt,
+             [&](std::size_t block) {
+               peer->download.clear();
+               if (block == 0) return;
+               for (const std::string& p : vsrv::DownloadStream(inhalt, block)) peer->download += p + "\x01";
+             },
+             [&] { return peer->upload_bytes == bytes; }, true) &&
          ok;
   }
   {
