@@ -430,7 +430,8 @@ QString CTCP_Client::TCPClientClusterSelect() {
   const QString anfrage = "CL_SEL\x02v1\x02" + host + u'\x02' + QString::number(port) + u'\x02' +
                           "vindra_app" + u'\x02' + ProgrammVersion + u'\x02' + ComputerName +
                           u'\x02' + UserName + u'\x02' + "OSName=Linux" + kLM +
-                          ConnectClusterInfos + u'\x02' + u'\x01';
+                          (ConnectClusterInfosQuelle ? ConnectClusterInfosQuelle() : ConnectClusterInfos) +
+                          u'\x02' + u'\x01';
   const std::shared_ptr<CNetSocket> sock = Socket();
   if (!sock) return QStringLiteral("Fehler beim Senden der ClusterSelect-Anfrage: nicht verbunden");
   try {

@@ -23,6 +23,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -122,8 +123,10 @@ class CTCP_Client {
   // Use TLS (the session client sets it).
   bool ConnectSSL = false;
   // Device information sent with the cluster selection (set by the session
-  // client).
+  // client); when the source is set, it is asked instead (from the task that
+  // connects).
   QString ConnectClusterInfos;
+  std::function<QString()> ConnectClusterInfosQuelle;
   // Sent with the cluster selection; taken from the system at creation.
   QString ProgrammVersion;
   QString ComputerName;

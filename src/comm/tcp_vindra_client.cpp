@@ -13,6 +13,7 @@
 #include "services/installation.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -32,7 +33,21 @@ CTCP_vindra_Client::CTCP_vindra_Client() {
   QZJumpMark mark(kKlasse + ".Create");
   client_ = std::make_unique<CTCP_Client>(QStringLiteral("vindra"));
   client_->ConnectSSL = true;
-  if (CDeviceInfo* di = CDeviceInfo::Aktuell()) client_->ConnectClusterInfos = di->ListeText();
+  // The list as it is when the first cluster selection goes out, read there
+  // (in the start task): here on the main thread it may still wait for the
+  // program file's hash.
+  if (CDeviceInfo::Aktuell()) {
+    struct Einmal {
+      std::once_flag flag;
+      QString text;
+    };
+    client_->ConnectClusterInfosQuelle = [einmal = std::make_shared<Einmal>()] {
+      std::call_once(einmal->flag, [&] {
+        if (const CDeviceInfo* di = CDeviceInfo::Aktuell()) einmal->text = di->ListeText();
+      });
+      return einmal->text;
+    };
+  }
   ping_timer_ = std::make_unique<CTCP_vindra_PingTimer>(*this);
 
   RQZDispatchRueckrufe rr = CQZDispatcher::Instance().Rueckrufe();

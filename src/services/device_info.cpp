@@ -8,6 +8,7 @@
 #include "diag/debug.h"
 #include "diag/sprache.h"
 #include "platform/sys/sys_info.h"
+#include "runtime/task.h"
 #include "services/device_auth.h"
 #include "services/file_paths.h"
 #include "services/home_dir.h"
@@ -26,6 +27,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 
 extern char** environ;
 
@@ -138,18 +140,37 @@ void CDeviceInfo::Anhaengen(const QString& name, const QString& wert) {
   AnhaengenIn(info_list_, name, wert);
 }
 
+void CDeviceInfo::HashEinsetzen() const {
+  std::shared_future<QString> hash;
+  unsigned nr = 0;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!hash_offen_) return;
+    hash = hash_;
+    nr = hash_nr_;
+  }
+  const QString wert = hash.get();  // without the lock: the task may take a while
+  std::lock_guard<std::mutex> g(lock_);
+  if (!hash_offen_ || hash_nr_ != nr) return;
+  SetzeIn(info_list_, QStringLiteral("CLIENT_HASH"), wert);
+  hash_offen_ = false;
+}
+
 QString CDeviceInfo::Wert(const QString& name) const {
+  if (name == QLatin1String("CLIENT_HASH")) HashEinsetzen();
   std::lock_guard<std::mutex> g(lock_);
   const int i = Index(info_list_, name);
   return i < 0 ? QString() : info_list_[i].mid(name.size() + 1);
 }
 
 QStringList CDeviceInfo::Liste() const {
+  HashEinsetzen();
   std::lock_guard<std::mutex> g(lock_);
   return info_list_;
 }
 
 QString CDeviceInfo::ListeText() const {
+  HashEinsetzen();
   std::lock_guard<std::mutex> g(lock_);
   QString text;
   for (const QString& zeile : info_list_) {
@@ -283,13 +304,28 @@ void CDeviceInfo::Erfassen(const RQZDeviceQuellen& q) {
     if (m.quelle.startsWith(QLatin1String("/dev/")) && !wurzeln.contains(m.pfad)) wurzeln << m.pfad;
   setze(QStringLiteral("WINAPI_GETLOGICALDRIVESTRINGS"), wurzeln.join(kMehrfachTrenner));
 
-  QString hash;
+  // Tens of megabytes of program file: hashed in a task while the start goes
+  // on; the entry keeps its place in the list until the value is in.
+  auto versprechen = std::make_shared<std::promise<QString>>();
+  const std::shared_future<QString> hash = versprechen->get_future().share();
+  auto hashen = [versprechen, programm] {
+    QString h;
+    try {
+      h = Bytes_Hex(Hash_Datei(QStringLiteral("SHA256"), programm));
+    } catch (const EQZFehler& e) {
+      h = e.Meldung();
+    } catch (...) {
+      h = QStringLiteral("?");
+    }
+    versprechen->set_value(h);
+  };
   try {
-    hash = Bytes_Hex(Hash_Datei(QStringLiteral("SHA256"), programm));
-  } catch (const EQZFehler& e) {
-    hash = e.Meldung();
+    IQZTask task;
+    QZTask_NeuerTask(task, QStringLiteral("CDeviceInfo.ClientHash"), hashen);
+  } catch (...) {
+    if (hash.wait_for(std::chrono::seconds(0)) != std::future_status::ready) hashen();
   }
-  setze(QStringLiteral("CLIENT_HASH"), hash);
+  setze(QStringLiteral("CLIENT_HASH"), QString());
 
   const RQZOsInfo os = QZSys_OS();
   QString os_text = QLatin1String(kOsName);
@@ -384,6 +420,9 @@ void CDeviceInfo::Erfassen(const RQZDeviceQuellen& q) {
     }
     info_list_ = l;
     dev_id_klartext_ = dev_id;
+    hash_ = hash;
+    hash_offen_ = true;
+    ++hash_nr_;
   }
   DbgDeviceInfos(QString());
 }

@@ -7,6 +7,8 @@
 // Erfassen() collects the machine's facts into the list and derives the
 // device id; values never carry the message's separator bytes, and the
 // values of environment variables whose names look like secrets are left out.
+// The program file's hash ("CLIENT_HASH") is made in a task: reading the list
+// (Liste, ListeText, Wert of that entry) waits for it, nothing else does.
 #include "platform/sys/mounts.h"
 
 #include <QDateTime>
@@ -17,6 +19,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <future>
 #include <mutex>
 
 // Where Erfassen() looks; empty fields take the running program's own.
@@ -92,9 +95,16 @@ class CDeviceInfo {
   static int Index(const QStringList& liste, const QString& name);
   static void SetzeIn(QStringList& liste, const QString& name, const QString& wert);
   static void AnhaengenIn(QStringList& liste, const QString& name, const QString& wert);
+  // Puts the program file's hash into the list once its task has it.
+  void HashEinsetzen() const;
 
   mutable std::mutex lock_;
-  QStringList info_list_;
+  mutable QStringList info_list_;
+  // The hash task's result while it is not in the list yet; a newer
+  // Erfassen (number) replaces an older one's.
+  mutable std::shared_future<QString> hash_;
+  mutable bool hash_offen_ = false;
+  unsigned hash_nr_ = 0;
   QString device_id_;
   QString dev_id_klartext_;
   QString firebase_token_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -113,6 +114,30 @@ TEST_F(DeviceInfoErfassen, TheListCarriesTheMachinesFactsButNoSecrets) {
   EXPECT_FALSE(info.Wert("TIME_UTC_OFFSET").isEmpty());
   EXPECT_EQ(info.Wert("FINGERAUTH"), "");  // not available on the desktop
   EXPECT_EQ(info.Wert("Obj_Pro_Zeile"), "3");
+}
+
+// The program file is hashed in a task: the list read afterwards has the
+// value in the entry's own place, the latest Erfassen's file wins over an
+// earlier one still being hashed, and a file that cannot be read gives its
+// error text rather than a wait.
+TEST_F(DeviceInfoErfassen, TheProgramHashArrivesInItsPlaceAndTheLatestWins) {
+  CDeviceInfo info;
+  info.Erfassen(q);
+  ASSERT_TRUE(Schreibe(tmp.filePath("prog/zwei"), "other"));
+  q.programm = tmp.filePath("prog/zwei");
+  info.Erfassen(q);
+  const QString erwartet = QString::fromLatin1(
+      QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex().toUpper());
+  const QStringList l = info.Liste();
+  EXPECT_EQ(l.filter(QRegularExpression("^CLIENT_HASH=")), QStringList{"CLIENT_HASH=" + erwartet});
+  EXPECT_EQ(l.indexOf("CLIENT_HASH=" + erwartet) + 1, l.indexOf(QRegularExpression("OS=.*")));
+  EXPECT_TRUE(info.ListeText().contains("CLIENT_HASH=" + erwartet + QChar(4)));
+
+  q.programm = tmp.filePath("prog/fehlt");
+  info.Erfassen(q);
+  const QString fehler = info.Wert("CLIENT_HASH");
+  EXPECT_FALSE(fehler.isEmpty());
+  EXPECT_NE(fehler, erwartet);
 }
 
 TEST_F(DeviceInfoErfassen, WithoutAVolumeIdTheIdComesFromTheMachineIdAndStays) {
