@@ -21,10 +21,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QTimeZone>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -64,6 +67,35 @@ QString ErzeugteId(const QString& datei) {
     }
   }
   return neu;
+}
+
+// What identifies one build of the program file: path, size, change time
+// (ns) and inode. Empty when the file cannot be examined.
+QString HashSchluessel(const QString& programm) {
+  struct stat st {};
+  if (programm.isEmpty() || ::stat(QFile::encodeName(programm).constData(), &st) != 0) return QString();
+  return programm + u'\t' + QString::number(st.st_size) + u'\t' + QString::number(st.st_mtim.tv_sec) + u'.' +
+         QString::number(st.st_mtim.tv_nsec) + u'\t' + QString::number(st.st_ino);
+}
+
+// The hash kept for that key, or empty.
+QString HashGemerkt(const QString& datei, const QString& schluessel) {
+  if (datei.isEmpty() || schluessel.isEmpty()) return QString();
+  QFile f(datei);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  const QStringList zeilen = QString::fromUtf8(f.read(16384)).split(u'\n');
+  if (zeilen.size() < 2 || zeilen[0] != schluessel) return QString();
+  static const QRegularExpression kHex(QStringLiteral("^[0-9A-F]{64}$"));
+  return kHex.match(zeilen[1]).hasMatch() ? zeilen[1] : QString();
+}
+
+void HashMerken(const QString& datei, const QString& schluessel, const QString& hash) {
+  if (datei.isEmpty() || schluessel.isEmpty()) return;
+  QSaveFile f(datei);
+  if (f.open(QIODevice::WriteOnly)) {
+    f.write((schluessel + u'\n' + hash + u'\n').toUtf8());
+    f.commit();
+  }
 }
 
 }  // namespace
@@ -304,26 +336,37 @@ void CDeviceInfo::Erfassen(const RQZDeviceQuellen& q) {
     if (m.quelle.startsWith(QLatin1String("/dev/")) && !wurzeln.contains(m.pfad)) wurzeln << m.pfad;
   setze(QStringLiteral("WINAPI_GETLOGICALDRIVESTRINGS"), wurzeln.join(kMehrfachTrenner));
 
-  // Tens of megabytes of program file: hashed in a task while the start goes
-  // on; the entry keeps its place in the list until the value is in.
+  // Tens of megabytes of program file: the hash of the last start when the
+  // file is the same, else made in a task while the start goes on (the entry
+  // keeps its place in the list until the value is in).
+  const QString hash_datei = !q.hash_datei.isEmpty() ? q.hash_datei
+                             : pfade.daten.isEmpty() ? QString()
+                                                     : pfade.daten + QStringLiteral("client.hash");
+  const QString schluessel = HashSchluessel(programm);
   auto versprechen = std::make_shared<std::promise<QString>>();
   const std::shared_future<QString> hash = versprechen->get_future().share();
-  auto hashen = [versprechen, programm] {
-    QString h;
+  if (const QString gemerkt = HashGemerkt(hash_datei, schluessel); !gemerkt.isEmpty()) {
+    versprechen->set_value(gemerkt);
+  } else {
+    auto hashen = [versprechen, programm, hash_datei, schluessel] {
+      QString h;
+      try {
+        h = Bytes_Hex(Hash_Datei(QStringLiteral("SHA256"), programm));
+        // Only when the file did not change while it was read.
+        if (HashSchluessel(programm) == schluessel) HashMerken(hash_datei, schluessel, h);
+      } catch (const EQZFehler& e) {
+        h = e.Meldung();
+      } catch (...) {
+        h = QStringLiteral("?");
+      }
+      versprechen->set_value(h);
+    };
     try {
-      h = Bytes_Hex(Hash_Datei(QStringLiteral("SHA256"), programm));
-    } catch (const EQZFehler& e) {
-      h = e.Meldung();
+      IQZTask task;
+      QZTask_NeuerTask(task, QStringLiteral("CDeviceInfo.ClientHash"), hashen);
     } catch (...) {
-      h = QStringLiteral("?");
+      if (hash.wait_for(std::chrono::seconds(0)) != std::future_status::ready) hashen();
     }
-    versprechen->set_value(h);
-  };
-  try {
-    IQZTask task;
-    QZTask_NeuerTask(task, QStringLiteral("CDeviceInfo.ClientHash"), hashen);
-  } catch (...) {
-    if (hash.wait_for(std::chrono::seconds(0)) != std::future_status::ready) hashen();
   }
   setze(QStringLiteral("CLIENT_HASH"), QString());
 

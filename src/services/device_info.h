@@ -7,8 +7,10 @@
 // Erfassen() collects the machine's facts into the list and derives the
 // device id; values never carry the message's separator bytes, and the
 // values of environment variables whose names look like secrets are left out.
-// The program file's hash ("CLIENT_HASH") is made in a task: reading the list
-// (Liste, ListeText, Wert of that entry) waits for it, nothing else does.
+// The program file's hash ("CLIENT_HASH") is kept in the Daten folder with the
+// file's path, size, time and inode; when any differs it is made again in a
+// task: reading the list (Liste, ListeText, Wert of that entry) waits for it,
+// nothing else does.
 #include "platform/sys/mounts.h"
 
 #include <QDateTime>
@@ -34,6 +36,7 @@ struct RQZDeviceQuellen {
   RQZVolumeQuellen volumes;
   QStringList machine_id;     // machine-id files
   QString id_datei;           // where a generated id is kept when there is no other
+  QString hash_datei;         // where the program file's hash is kept for the next start
 };
 
 class CDeviceInfo {

@@ -140,6 +140,46 @@ TEST_F(DeviceInfoErfassen, TheProgramHashArrivesInItsPlaceAndTheLatestWins) {
   EXPECT_NE(fehler, erwartet);
 }
 
+// The hash is kept for the next start of the same file; a changed file (its
+// size, time or inode), a damaged keeping file or another file is hashed
+// again.
+TEST_F(DeviceInfoErfassen, TheProgramHashIsKeptUntilTheFileChanges) {
+  q.hash_datei = tmp.filePath("home/client.hash");
+  const auto hash = [](const QByteArray& b) {
+    return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex().toUpper());
+  };
+  {
+    CDeviceInfo info;
+    info.Erfassen(q);
+    EXPECT_EQ(info.Wert("CLIENT_HASH"), hash("program"));
+  }
+  QFile gemerkt(q.hash_datei);
+  ASSERT_TRUE(gemerkt.open(QIODevice::ReadOnly));
+  const QByteArray kopf = gemerkt.readLine();
+  gemerkt.close();
+  EXPECT_TRUE(kopf.startsWith(q.programm.toUtf8() + '\t')) << kopf.toStdString();
+
+  // What is kept is what the next start reports, as long as the key fits.
+  ASSERT_TRUE(Schreibe(q.hash_datei, kopf + QByteArray(64, 'A') + "\n"));
+  {
+    CDeviceInfo info;
+    info.Erfassen(q);
+    EXPECT_EQ(info.Wert("CLIENT_HASH"), QString(64, 'A'));
+  }
+  for (const QByteArray& kaputt : {kopf + "kein hash\n", QByteArray("x\t1\t2\t3\n") + QByteArray(64, 'A') + "\n", QByteArray()}) {
+    ASSERT_TRUE(Schreibe(q.hash_datei, kaputt));
+    CDeviceInfo info;
+    info.Erfassen(q);
+    EXPECT_EQ(info.Wert("CLIENT_HASH"), hash("program")) << kaputt.toStdString();
+  }
+  // Same path, new content (size and time differ).
+  ASSERT_TRUE(Schreibe(q.hash_datei, kopf + QByteArray(64, 'A') + "\n"));
+  ASSERT_TRUE(Schreibe(q.programm, "program, new build"));
+  CDeviceInfo info;
+  info.Erfassen(q);
+  EXPECT_EQ(info.Wert("CLIENT_HASH"), hash("program, new build"));
+}
+
 TEST_F(DeviceInfoErfassen, WithoutAVolumeIdTheIdComesFromTheMachineIdAndStays) {
   const QRegularExpression hex64("^[0-9A-F]{64}$");
   CDeviceInfo a;
