@@ -242,7 +242,7 @@ bool ShowFileWindow(CExchange& x, CDemoSession& s) {
         {kW, "TEXT", "ergebnis", Latin1("Noch keine Aktion."), "B", "", "", "", "RANDFARBE=150 150 150;RANDABSTAND=6"},
         {kW, "GRUPPEBOX", "gruppe_geraet", "", Latin1("Geräteinformationen"), "1"},
         {kW, "TEXT_FELD", "geraet", DemoGeraetText(info.text), "", "", "245 248 255", "",
-         "MAXZEILEN=11;RANDFARBE=150 150 150;RANDABSTAND=6"},
+         "MAXZEILEN=13;RANDFARBE=150 150 150;RANDABSTAND=6"},
         {kW, "GRUPPEBOX_ENDE"},
         {kW, "GRUPPE"},
         Button("btn_zurueck", "ip_32_ok", Latin1("Zurück zum Start"), Latin1("Zeigt wieder das Startfenster")),

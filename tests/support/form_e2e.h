@@ -15,6 +15,7 @@
 #include "peer/server.h"
 #include "runtime/app_state.h"
 #include "toolkit/ctrl_base.h"
+#include "toolkit/ui_utils.h"
 #include "wait_until.h"
 
 #include <QApplication>
@@ -110,6 +111,13 @@ class FormE2E : public ::testing::Test {
   // Waits until `fenster` is the window on screen.
   bool Aktiv(const char* fenster, int limit_ms = 60000) {
     return WaitUntil([&] { return form && AktivesFenster() == fenster && !form->StartScreenVisible(); }, limit_ms);
+  }
+  // Scrolls a control into view as a person does before clicking it (a
+  // click that scrolls its control does not count).
+  void InSicht(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    EU_Ctrl_Focus(QStringLiteral("FormE2E"), w);
+    ASSERT_TRUE(WaitUntil([&] { return form->rect().contains(w->mapTo(form.get(), w->rect().bottomRight())); }, 5000));
   }
   // A click once the exchange that showed the control has ended and its
   // layouts are done, as a person sees the control before clicking it.

@@ -3,7 +3,7 @@
 // first message of an exchange, after other calls, with a call between the
 // stream and its FILE_DOWNLOAD, and across a nested exchange (a box whose
 // handler sends an event of its own, answered inside the box's call).
-#include "../session/session_fixture.h"
+#include "session_umgebung.h"
 
 #include "commands/lokale_befehle.h"
 
@@ -24,17 +24,10 @@ Schritt Innen(const std::string& ereignis, std::vector<Schritt> s) {
   return {Schritt::Verschachtelt, ereignis, std::move(s)};
 }
 
-struct FolgeServer {
+struct FolgeServer : SkriptServer {
   std::map<std::string, std::vector<Schritt>> ablauf;  // event -> its exchange
   std::map<std::string, std::string> inhalt;           // file -> its bytes
   std::map<std::string, std::string> antworten;        // file -> FILE_DOWNLOAD answer
-  std::string fehlertext;
-  std::mutex lock;
-
-  void Fehler(const std::string& t) {
-    std::lock_guard g(lock);
-    fehlertext += t + "\n";
-  }
 
   bool Austausch(vsrv::CChannel& ch, vsrv::CExchange& ex, const std::vector<Schritt>& schritte) {
     for (const Schritt& s : schritte) {
@@ -77,11 +70,8 @@ struct FolgeServer {
 
   void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
     vsrv::CChannel ch(std::move(c));
+    if (!ClusterBleiben(ch)) return;
     std::string m;
-    if (ch.ReadMessage(m, 10000) != vsrv::ReadStatus::Ok) return Fehler("no cluster selection");
-    const auto felder = vsrv::SplitList(m);
-    if (felder.size() < 4) return Fehler("bad cluster selection");
-    ch.SendRaw(vsrv::ClusterAnswer(felder[2], std::stol(felder[3])));
     vsrv::CExchange ex(ch, 60000);
     for (;;) {
       if (ch.ReadMessage(m, 60000) != vsrv::ReadStatus::Ok || m == "RELEASE") return;
@@ -98,10 +88,7 @@ struct FolgeServer {
 
 TEST(DateiFolgeE2E, EveryReceivedFileReachesItsDownloadInOneExchangeAndInNestedOnes) {
   SessionUmgebung u;
-  RQZDateiPfade p = QZDateiPfade();
-  p.downloads = u.Home() + "/Downloads/";
-  QDir().mkpath(p.downloads);
-  QZDateiPfade_Setzen(p);
+  const QString downloads = u.DownloadOrdner();
 
   auto server = std::make_shared<FolgeServer>();
   server->ablauf = {
@@ -148,11 +135,11 @@ TEST(DateiFolgeE2E, EveryReceivedFileReachesItsDownloadInOneExchangeAndInNestedO
   for (const auto& [datei, bytes] : server->inhalt) {
     SCOPED_TRACE(datei);
     if (datei == "v1") {
-      EXPECT_FALSE(QFile::exists(p.downloads + "v1"));
+      EXPECT_FALSE(QFile::exists(downloads + "v1"));
       continue;
     }
     EXPECT_EQ(server->antworten[datei], "OK");
-    QFile f(p.downloads + QString::fromStdString(datei));
+    QFile f(downloads + QString::fromStdString(datei));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().toStdString() == bytes);
   }

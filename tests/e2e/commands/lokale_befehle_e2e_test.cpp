@@ -1,7 +1,7 @@
 // The local-service commands through the real session against the reference
 // server over TLS: the answers the server reads on the wire, a 5 MB file down
 // and up again byte for byte, and a file outside home that never leaves.
-#include "../session/session_fixture.h"
+#include "session_umgebung.h"
 
 #include "commands/befehl_notification.h"
 #include "commands/lokale_befehle.h"
@@ -11,26 +11,14 @@
 
 namespace {
 
-struct Server {
+struct Server : SkriptServer {
   std::string inhalt;
   std::map<std::string, vsrv::CExchange::Answer> antworten;
-  std::atomic<bool> fehler{false};
-  std::string fehlertext;
-  std::mutex lock;
-
-  void Fehler(const std::string& t) {
-    std::lock_guard g(lock);
-    fehlertext += t + "\n";
-    fehler = true;
-  }
 
   void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
     vsrv::CChannel ch(std::move(c));
+    if (!ClusterBleiben(ch)) return;
     std::string m;
-    if (ch.ReadMessage(m, 10000) != vsrv::ReadStatus::Ok) return Fehler("no cluster selection");
-    const auto felder = vsrv::SplitList(m);
-    if (felder.size() < 4) return Fehler("bad cluster selection");
-    ch.SendRaw(vsrv::ClusterAnswer(felder[2], std::stol(felder[3])));
     vsrv::CExchange ex(ch, 60000);
     for (;;) {
       const vsrv::ReadStatus st = ch.ReadMessage(m, 60000);
@@ -60,10 +48,7 @@ struct Server {
 
 TEST(LokaleBefehleE2E, FilesDownUpListedAndRefusedOnTheWire) {
   SessionUmgebung u;
-  RQZDateiPfade p = QZDateiPfade();
-  p.downloads = u.Home() + "/Downloads/";
-  QDir().mkpath(p.downloads);
-  QZDateiPfade_Setzen(p);
+  u.DownloadOrdner();
   auto server = std::make_shared<Server>();
   std::mt19937 zufall(5);
   server->inhalt.resize(5u << 20);

@@ -9,7 +9,6 @@
 #include "objects/obj_typen.h"
 #include "services/file_opener.h"
 #include "services/file_paths.h"
-#include "toolkit/ui_utils.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -80,9 +79,8 @@ TEST_F(DateiE2E, DownloadsListedAPickedFileUploadedThePdfOpenedDeviceShown) {
   ASSERT_TRUE(Aktiv("START"));
   QWidget* knopf = Obj("START_btn_datei");
   ASSERT_NE(knopf, nullptr);
-  // The button lies below the fold: a person scrolls to it first.
-  EU_Ctrl_Focus(QStringLiteral("DateiE2E"), knopf);
-  ASSERT_TRUE(WaitUntil([&] { return form->rect().contains(knopf->mapTo(form.get(), knopf->rect().bottomRight())); }, 5000));
+  // The button lies below the fold.
+  InSicht(knopf);
   Klicken(knopf);
   ASSERT_TRUE(Aktiv("DATEI")) << DemoLog();
 

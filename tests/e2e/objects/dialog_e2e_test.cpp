@@ -2,25 +2,18 @@
 // scripted reference server over TLS. Function keys and menu entries go out
 // as window events, a question box is answered with a key, and a session
 // that a server fault ends comes back with a fresh INIT after its message.
-#include "e2e_installation.h"
-#include "shell/main_form.h"
+#include "form_e2e.h"
 
 #include "objects/main_menue.h"
 #include "objects/navi_top.h"
-#include "objects/obj_ctrl.h"
 #include "objects/qz_auswahlbox.h"
 #include "objects/qz_box.h"
 #include "objects/qz_statusbox.h"
 #include "peer/demo_screens.h"
-#include "peer/scenario.h"
-#include "peer/server.h"
 #include "peer/wire.h"
-#include "runtime/app_state.h"
-#include "services/installation.h"
 #include "toolkit/auswahl_liste.h"
 #include "toolkit/ctrl_auswahl.h"
 #include "toolkit/ctrl_button.h"
-#include "wait_until.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,39 +32,14 @@ namespace {
 const std::string F = "\x02";
 const std::string I = "\x03";
 
-class DialogE2E : public ::testing::Test {
+class DialogE2E : public FormE2E {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(xdg.isValid());
-    qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
-    vsrv::CServerConfig config;
-    config.session_ports.assign(vsrv::kPortCount, 0);
-    config.notif_ports.clear();
-    if (qEnvironmentVariableIsSet("DLG_LOG")) config.log = [](const std::string& l) { fprintf(stderr, "SRV %s\n", l.c_str()); };
-    server = std::make_unique<vsrv::CServer>(config, vsrv::CTlsIdentity::Generate());
-    std::string fehler;
-    ASSERT_TRUE(server->Start(&fehler)) << fehler;
-    ASSERT_TRUE(E2E_InstallationSchreiben(xdg.path(), *server));
+    FormE2E::SetUp();
     TMain::SetAppQuit([this] { ++quit; });
-    TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
-    SetUserLoggedIn(QString());
     // Menu entries a server gave in an earlier test of this process are gone.
     QZMainMenue_SetFavVertPkt(QString());
     QZMainMenue_SetNotVertPkt(QString());
-  }
-
-  void TearDown() override {
-    form.reset();
-    if (gestartet) {
-      EXPECT_TRUE(s.Wait(30000));
-      const vsrv::CScenarioResult r = s.Result();
-      EXPECT_TRUE(r.passed) << "step " << r.step << ": " << r.error << "\n" << s.Trace();
-      s.Cancel();
-    }
-    if (server) server->Stop();
-    TMain::SetAppQuit(nullptr);
-    TMain::SetExceptionDisplay(nullptr);
-    SetUserLoggedIn(QString());
   }
 
   // A session with window W (a button) shown inside the INIT exchange.
@@ -133,7 +101,7 @@ class DialogE2E : public ::testing::Test {
   }
 
   // With VINDRA_SCREENSHOTS set to a folder, the form as it is now.
-  void Bildschirmfoto(const QString& name) {
+  void FotoInOrdner(const QString& name) {
     const QString ordner = qEnvironmentVariable("VINDRA_SCREENSHOTS");
     if (ordner.isEmpty()) return;
     WaitUntil([] { return false; }, 300);
@@ -146,13 +114,7 @@ class DialogE2E : public ::testing::Test {
     return false;
   }
 
-  QTemporaryDir xdg;
-  std::unique_ptr<vsrv::CServer> server;
-  vsrv::CServerScenario s;
-  bool gestartet = false;
-  std::unique_ptr<TMain> form;
   std::atomic<int> quit{0};
-  QStringList shown;
 };
 
 TEST_F(DialogE2E, KeysAndMenuEntriesReachTheServerAndABoxIsAnsweredByKey) {
@@ -173,7 +135,7 @@ TEST_F(DialogE2E, KeysAndMenuEntriesReachTheServerAndABoxIsAnsweredByKey) {
   CQZBox* box = Box();
   ASSERT_NE(box, nullptr) << s.Trace();
   EXPECT_EQ(box->Titel(), "Frage");
-  Bildschirmfoto("box.png");
+  FotoInOrdner("box.png");
   Taste(Qt::Key_J, "j");
   ASSERT_TRUE(WaitUntil([&] { return _QZBox_GetActive() == nullptr; }, 10000));
 
@@ -193,7 +155,7 @@ TEST_F(DialogE2E, KeysAndMenuEntriesReachTheServerAndABoxIsAnsweredByKey) {
   for (int i = 0; i < liste->count(); ++i) schluessel << liste->item(i)->data(Qt::UserRole).toString();
   EXPECT_EQ(schluessel, QStringList({"*AC_HEADER*", "LOGOUT", "VERTEILER", "CONFIG", "X"}));
   if (menue->Animation()) WaitUntil([&] { return menue->Animation()->state() != QAbstractAnimation::Running; }, 2000);
-  Bildschirmfoto("menu.png");
+  FotoInOrdner("menu.png");
   EXPECT_EQ(QApplication::focusWidget(), liste);
   for (int i = 0; i < 3; ++i) Taste(Qt::Key_Down);
   ASSERT_EQ(liste->currentItem()->data(Qt::UserRole).toString(), "X");

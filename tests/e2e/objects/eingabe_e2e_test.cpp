@@ -3,18 +3,11 @@
 // types into them, and the server receives exactly the values, asks for
 // them and changes them; with every log category switched on, no log line
 // of the run shows a password.
-#include "e2e_installation.h"
-#include "shell/main_form.h"
+#include "form_e2e.h"
 
 #include "diag/debug_ctrl.h"
-#include "objects/obj_ctrl.h"
 #include "objects/types/typ_eingabe.h"
-#include "peer/scenario.h"
-#include "peer/server.h"
 #include "peer/wire.h"
-#include "runtime/app_state.h"
-#include "services/installation.h"
-#include "wait_until.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,39 +44,14 @@ std::string Aendern(const std::string& w, const std::string& o, const std::strin
   return vsrv::JoinList({w, o, vsrv::JoinList({name + vsrv::kAenderung + wert}, vsrv::kInfo)});
 }
 
-class EingabeE2E : public ::testing::Test {
+class EingabeE2E : public FormE2E {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(xdg.isValid());
-    qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
-    std::string fehler;
-    server = E2E_ServerStarten(&fehler);
-    ASSERT_TRUE(server) << fehler;
-    ASSERT_TRUE(E2E_InstallationSchreiben(xdg.path(), *server));
-    TMain::SetAppQuit([] {});
-    TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
-    SetUserLoggedIn(QString());
-  }
-
-  void TearDown() override {
-    log_an = true;
-    form.reset();
-    if (gestartet) {
-      EXPECT_TRUE(s.Wait(30000));
-      const vsrv::CScenarioResult r = s.Result();
-      EXPECT_TRUE(r.passed) << "step " << r.step << ": " << r.error << "\n" << s.Trace();
-      s.Cancel();
-    }
-    if (server) server->Stop();
-    TMain::SetAppQuit(nullptr);
-    TMain::SetExceptionDisplay(nullptr);
-    SetUserLoggedIn(QString());
-    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
-  }
+  // A script step waiting for the log stops waiting.
+  void VorDemEnde() override { log_an = true; }
 
   template <class T>
-  T* Obj(const char* name) {
-    return qobject_cast<T*>(CQZObjCtrl::Instance()->GetObjektByName(QString("W_") + name));
+  T* Feld(const char* name) {
+    return qobject_cast<T*>(Obj(QString("W_") + name));
   }
   static void Taste(QWidget* w, int key, const QString& text = QString()) {
     QKeyEvent druck(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -119,14 +87,8 @@ class EingabeE2E : public ::testing::Test {
     return dec.decode(f.readAll());
   }
 
-  QTemporaryDir xdg;
-  std::unique_ptr<vsrv::CServer> server;
-  vsrv::CServerScenario s;
-  bool gestartet = false;
   std::atomic<bool> log_an{false};
-  std::unique_ptr<TMain> form;
   QString logdatei;
-  QStringList shown;
 };
 
 TEST_F(EingabeE2E, TypedValuesReachTheServerExactlyAndNoLogLineShowsAPassword) {
@@ -184,25 +146,25 @@ TEST_F(EingabeE2E, TypedValuesReachTheServerExactlyAndNoLogLineShowsAPassword) {
   ASSERT_TRUE(WaitUntil(
       [&] {
         CQZObjCtrl* c = CQZObjCtrl::Instance();
-        return c && c->Fenster_Aktiv_Name() == "W" && !form->StartScreenVisible() && Obj<QZ_Eingabe>("kunde");
+        return c && c->Fenster_Aktiv_Name() == "W" && !form->StartScreenVisible() && Feld<QZ_Eingabe>("kunde");
       },
       60000))
       << s.Trace();
 
-  auto* menge = Obj<QZ_Eingabe>("menge");
+  auto* menge = Feld<QZ_Eingabe>("menge");
   Fokus(menge);
   menge->Edit()->selectAll();
   Tippen(menge->Edit(), "-1234.5");
   EXPECT_EQ(menge->QZ_Anzeige(), "-1,234.50");
   Taste(menge->Edit(), Qt::Key_Return);
-  auto* kunde = Obj<QZ_Eingabe>("kunde");
+  auto* kunde = Feld<QZ_Eingabe>("kunde");
   ASSERT_TRUE(WaitUntil([&] { return kunde->QZ_Anzeige() == "XY-123"; }, 60000)) << s.Trace();
 
-  auto* datum = Obj<QZ_Eingabe>("datum");
+  auto* datum = Feld<QZ_Eingabe>("datum");
   Fokus(datum);
   datum->Edit()->selectAll();
   Tippen(datum->Edit(), "24122024");
-  auto* pw = Obj<QZ_Eingabe>("pw");
+  auto* pw = Feld<QZ_Eingabe>("pw");
   Fokus(pw);
   ASSERT_TRUE(WaitUntil([&] { return Ereignisse().size() >= 2; }, 60000)) << s.Trace();
   pw->Edit()->selectAll();

@@ -2,15 +2,11 @@
 // process against a scripted reference server over TLS. The server asks for
 // a position (fed from an NMEA log), device authentication and the device
 // information; two starts report the same device id.
-#include "e2e_installation.h"
-#include "shell/main_form.h"
+#include "form_e2e.h"
 
 #include "peer/scenario.h"
-#include "peer/server.h"
 #include "peer/wire.h"
-#include "runtime/app_state.h"
 #include "services/location.h"
-#include "wait_until.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,11 +20,10 @@ namespace {
 const std::string F = "\x02";
 const std::string I = "\x03";
 
-class GeraetE2E : public ::testing::Test {
+class GeraetE2E : public FormE2E {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(xdg.isValid());
-    qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
+    FormE2E::SetUp();
     qputenv("VINDRA_E2E_PASSWORT", "geheim-4711");
     QFile nmea(xdg.filePath("fix.nmea"));
     ASSERT_TRUE(nmea.open(QIODevice::WriteOnly));
@@ -36,21 +31,12 @@ class GeraetE2E : public ::testing::Test {
                "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n");
     nmea.close();
     QZLoc_SetFabrik([datei = nmea.fileName()] { return QZPosition_NmeaQuelle(datei); });
-    std::string fehler;
-    server = E2E_ServerStarten(&fehler);
-    ASSERT_TRUE(server) << fehler;
-    ASSERT_TRUE(E2E_InstallationSchreiben(xdg.path(), *server));
-    TMain::SetAppQuit([] {});
-    TMain::SetExceptionDisplay([](const QString&) {});
-    SetUserLoggedIn(QString());
   }
 
   void TearDown() override {
-    if (server) server->Stop();
+    FormE2E::TearDown();
     QZLoc_SetFabrik({});
     qunsetenv("VINDRA_E2E_PASSWORT");
-    TMain::SetAppQuit(nullptr);
-    TMain::SetExceptionDisplay(nullptr);
   }
 
   // One start of the program and its session; the server's messages.
@@ -97,9 +83,6 @@ class GeraetE2E : public ::testing::Test {
     }
     return {};
   }
-
-  QTemporaryDir xdg;
-  std::unique_ptr<vsrv::CServer> server;
 };
 
 TEST_F(GeraetE2E, PositionAuthenticationAndDeviceInformationOnTheWire) {

@@ -2,24 +2,17 @@
 // over TLS to a scripted reference server, which builds a window inside the
 // INIT exchange; clicks go out as OnChange events and the server's answers
 // change the screen.
-#include "e2e_installation.h"
-#include "shell/main_form.h"
+#include "form_e2e.h"
 
-#include "objects/obj_ctrl.h"
 #include "objects/obj_typen.h"
 #include "objects/types/typ_elementgruppe.h"
 #include "objects/types/typ_grid.h"
 #include "peer/demo_app.h"
 #include "peer/demo_screens.h"
-#include "peer/scenario.h"
-#include "peer/server.h"
 #include "peer/wire.h"
-#include "runtime/app_state.h"
-#include "services/installation.h"
 #include "toolkit/auswahl_liste.h"
 #include "toolkit/auswahl_modell.h"
 #include "toolkit/ctrl_auswahl.h"
-#include "wait_until.h"
 
 #include <QApplication>
 #include <QDir>
@@ -74,38 +67,10 @@ Def Button(const char* name, const std::string& text) {
   return {"W", "BUTTON", name, "ip_32_ok", text, "TAB", "", "", "", "", "Tipp"};
 }
 
-class ObjectsE2E : public ::testing::Test {
+class ObjectsE2E : public FormE2E {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(xdg.isValid());
-    qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
-    std::string fehler;
-    server = E2E_ServerStarten(&fehler);
-    ASSERT_TRUE(server) << fehler;
-
-    // The installation values of this server, as the demo script writes them.
-    ASSERT_TRUE(E2E_InstallationSchreiben(xdg.path(), *server));
-
-    TMain::SetAppQuit([] {});
-    TMain::SetExceptionDisplay([this](const QString& text) { shown.append(text); });
-    SetUserLoggedIn(QString());
-  }
-
-  void TearDown() override {
-    gate = true;
-    form.reset();  // the client closes its line
-    if (gestartet) {
-      EXPECT_TRUE(s.Wait(30000));
-      const vsrv::CScenarioResult r = s.Result();
-      EXPECT_TRUE(r.passed) << "step " << r.step << ": " << r.error << "\n" << s.Trace();
-      s.Cancel();
-    }
-    if (server) server->Stop();
-    TMain::SetAppQuit(nullptr);
-    TMain::SetExceptionDisplay(nullptr);
-    SetUserLoggedIn(QString());
-    EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
-  }
+  // A held event is let go, so the client can close.
+  void VorDemEnde() override { gate = true; }
 
   // Cluster selection, INIT with the demo's settings, window W with `defs`
   // shown, end of the exchange; the client's keep-alive is answered from
@@ -145,11 +110,12 @@ class ObjectsE2E : public ::testing::Test {
   }
 
   template <class T>
-  T* Obj(const char* name) {
-    return qobject_cast<T*>(CQZObjCtrl::Instance()->GetObjektByName(QString("W_") + name));
+  T* Feld(const char* name) {
+    return qobject_cast<T*>(Obj(QString("W_") + name));
   }
 
-  // A left click at the widget's centre, as the platform delivers it.
+  // A left click at the widget's centre, as the platform delivers it, at
+  // once (the queue tests click while an event is in flight).
   static void Klicken(QWidget* w) {
     const QPointF p = QRectF(w->rect()).center();
     const QPointF g = w->mapToGlobal(p);
@@ -186,13 +152,7 @@ class ObjectsE2E : public ::testing::Test {
     return bild.pixelColor(bild.width() * 3 / 4, bild.height() / 2);
   }
 
-  QTemporaryDir xdg;
-  std::unique_ptr<vsrv::CServer> server;
-  vsrv::CServerScenario s;
-  bool gestartet = false;
   std::atomic<bool> gate{false};
-  std::unique_ptr<TMain> form;
-  QStringList shown;
 };
 
 // ------------------------------------------------------------------ every type
@@ -230,42 +190,42 @@ TEST_F(ObjectsE2E, ServerBuildsAWindowWithEveryType) {
       {"btn", "QZ_Button"},      {"bild", "QZ_Bild"},        {"k", "QZ_KoordLayout"},
   };
   for (const Fall& f : faelle) {
-    QWidget* o = Obj<QWidget>(f.name);
+    QWidget* o = Feld<QWidget>(f.name);
     ASSERT_NE(o, nullptr) << f.name;
     EXPECT_STREQ(o->metaObject()->className(), f.klasse) << f.name;
     EXPECT_TRUE(w->isAncestorOf(o)) << f.name;
     EXPECT_TRUE(o->isVisible()) << f.name;
   }
-  EXPECT_EQ(Obj<QZ_Text>("titel")->TextProps()->Text(), "Alle Typen");
-  EXPECT_TRUE(Obj<QZ_Text>("titel")->IsTitel);
-  EXPECT_EQ(Obj<QZ_Text>("rot")->TextProps()->Text(), "Rot");
-  EXPECT_EQ(Obj<QZ_TextFeld>("tf")->QZ_Text()->Text(), "Ein Textfeld mit zwei Zeilen");
-  EXPECT_EQ(Obj<QZ_Switch>("sw")->Value(), "1");
-  EXPECT_EQ(Obj<QZ_Button>("btn")->QZ_Value(), QString::fromUtf8("{ip_32_ok}Drück mich"));
-  EXPECT_TRUE(Obj<QZ_Bild>("bild")->FSendClick);
+  EXPECT_EQ(Feld<QZ_Text>("titel")->TextProps()->Text(), "Alle Typen");
+  EXPECT_TRUE(Feld<QZ_Text>("titel")->IsTitel);
+  EXPECT_EQ(Feld<QZ_Text>("rot")->TextProps()->Text(), "Rot");
+  EXPECT_EQ(Feld<QZ_TextFeld>("tf")->QZ_Text()->Text(), "Ein Textfeld mit zwei Zeilen");
+  EXPECT_EQ(Feld<QZ_Switch>("sw")->Value(), "1");
+  EXPECT_EQ(Feld<QZ_Button>("btn")->QZ_Value(), QString::fromUtf8("{ip_32_ok}Drück mich"));
+  EXPECT_TRUE(Feld<QZ_Bild>("bild")->FSendClick);
 
   // Nesting: the boxes hold what came between their start and end.
-  auto* gb = Obj<QWidget>("gb");
-  auto* vg = Obj<QWidget>("vg");
-  auto* vb = Obj<QWidget>("vb");
-  EXPECT_TRUE(gb->isAncestorOf(Obj<QWidget>("tf")));
-  EXPECT_TRUE(gb->isAncestorOf(Obj<QWidget>("sw")));
-  EXPECT_TRUE(vg->isAncestorOf(Obj<QWidget>("oben")));
-  EXPECT_TRUE(vg->isAncestorOf(Obj<QWidget>("unten")));
-  EXPECT_TRUE(vb->isAncestorOf(Obj<QWidget>("btn")));
-  EXPECT_TRUE(vb->isAncestorOf(Obj<QWidget>("bild")));
+  auto* gb = Feld<QWidget>("gb");
+  auto* vg = Feld<QWidget>("vg");
+  auto* vb = Feld<QWidget>("vb");
+  EXPECT_TRUE(gb->isAncestorOf(Feld<QWidget>("tf")));
+  EXPECT_TRUE(gb->isAncestorOf(Feld<QWidget>("sw")));
+  EXPECT_TRUE(vg->isAncestorOf(Feld<QWidget>("oben")));
+  EXPECT_TRUE(vg->isAncestorOf(Feld<QWidget>("unten")));
+  EXPECT_TRUE(vb->isAncestorOf(Feld<QWidget>("btn")));
+  EXPECT_TRUE(vb->isAncestorOf(Feld<QWidget>("bild")));
   EXPECT_FALSE(gb->isAncestorOf(vg));
-  EXPECT_FALSE(gb->isAncestorOf(Obj<QWidget>("rot")));
+  EXPECT_FALSE(gb->isAncestorOf(Feld<QWidget>("rot")));
   // The vertical group stacks: "unten" lies below "oben".
-  EXPECT_GT(Obj<QWidget>("unten")->mapTo(w, QPoint(0, 0)).y(), Obj<QWidget>("oben")->mapTo(w, QPoint(0, 0)).y());
+  EXPECT_GT(Feld<QWidget>("unten")->mapTo(w, QPoint(0, 0)).y(), Feld<QWidget>("oben")->mapTo(w, QPoint(0, 0)).y());
 
   const QImage bild = form->grab().toImage();
   ASSERT_FALSE(bild.isNull());
   bild.save(QDir::temp().filePath("vindra_e2e_objects.png"));
   // The server's fill colour is painted behind the red text.
-  EXPECT_EQ(Fuellung(Obj<QWidget>("rot")), QColor(220, 30, 30));
+  EXPECT_EQ(Fuellung(Feld<QWidget>("rot")), QColor(220, 30, 30));
   // And it is inside the window's picture where the object sits.
-  QWidget* rot = Obj<QWidget>("rot");
+  QWidget* rot = Feld<QWidget>("rot");
   const QPoint mitte = rot->mapTo(form.get(), QPoint(rot->width() * 3 / 4, rot->height() / 2));
   EXPECT_EQ(bild.pixelColor(mitte), QColor(220, 30, 30));
 }
@@ -279,11 +239,11 @@ TEST_F(ObjectsE2E, AClickGoesToTheServerAndItsAnswerChangesTheScreen) {
             Aendern("W", "rot", {{"INHALT", vsrv::Latin1("Geändert")}, {"BACKFARBE", "030 160 030"}}), "^OK$")
       .EndExchange();
   ASSERT_NE(Starten(), nullptr);
-  auto* rot = Obj<QZ_Text>("rot");
+  auto* rot = Feld<QZ_Text>("rot");
   ASSERT_NE(rot, nullptr);
   EXPECT_EQ(Fuellung(rot), QColor(220, 30, 30));
 
-  Klicken(Obj<QWidget>("btn"));
+  Klicken(Feld<QWidget>("btn"));
   ASSERT_TRUE(WaitUntil([&] { return rot->TextProps()->Text() == QString::fromUtf8("Geändert"); }, 60000))
       << s.Trace();
   EXPECT_TRUE(WaitUntil([&] { return Fuellung(rot) == QColor(30, 160, 30); }, 10000));
@@ -326,14 +286,14 @@ TEST_P(ObjectsE2EQueue, QuickClicksWhileTheFirstIsInFlight) {
   ASSERT_NE(Starten(), nullptr);
   CQZOCQueue& queue = CQZObjCtrl::Instance()->OCQueue();
 
-  for (const char* b : {"b1", "b2", "b3", "b4", "b5", "b6"}) Klicken(Obj<QWidget>(b));
+  for (const char* b : {"b1", "b2", "b3", "b4", "b5", "b6"}) Klicken(Feld<QWidget>(b));
   gate = true;
   // Every event task has ended: the last answer has been processed.
   ASSERT_TRUE(WaitUntil([&] { return queue.OC_WarteAufLeer(0); }, 60000)) << s.Trace();
   const int zuletzt = static_cast<int>(fall.gesendet.size()) - 1;  // the marker is not counted
-  EXPECT_EQ(Obj<QZ_Text>("zaehler")->TextProps()->Text(), QString::number(zuletzt));
+  EXPECT_EQ(Feld<QZ_Text>("zaehler")->TextProps()->Text(), QString::number(zuletzt));
 
-  Klicken(Obj<QWidget>("ende"));
+  Klicken(Feld<QWidget>("ende"));
   ASSERT_TRUE(WaitUntil([&] { return Ereignisse().size() >= fall.gesendet.size(); }, 60000)) << s.Trace();
   ASSERT_TRUE(WaitUntil([&] { return queue.OC_WarteAufLeer(0); }, 60000));
   EXPECT_EQ(Ereignisse(), fall.gesendet);
@@ -395,7 +355,7 @@ TEST_F(ObjectsE2E, APersonPicksAChoiceByKeysAndTheServerGetsTheKey) {
             "^OK$")
       .EndExchange();
   ASSERT_NE(Starten(), nullptr);
-  auto* a = Obj<CQZAuswahl>("zahl");
+  auto* a = Feld<CQZAuswahl>("zahl");
   ASSERT_NE(a, nullptr);
   EXPECT_STREQ(a->metaObject()->className(), "QZ_Auswahl");
   ASSERT_TRUE(WaitUntil([&] { return a->ListView()->isVisible(); }, 10000));
@@ -409,7 +369,7 @@ TEST_F(ObjectsE2E, APersonPicksAChoiceByKeysAndTheServerGetsTheKey) {
   for (int i = 0; i < 3; ++i) Taste(Qt::Key_Down);
   Taste(Qt::Key_Return);
 
-  auto* echo = Obj<QZ_Text>("echo");
+  auto* echo = Feld<QZ_Text>("echo");
   ASSERT_TRUE(WaitUntil([&] { return echo->TextProps()->Text() == "rech"; }, 60000)) << s.Trace();
   ASSERT_TRUE(WaitUntil([&] { return a->Daten().Suche("nach") >= 0; }, 10000)) << s.Trace();
   EXPECT_EQ(a->Daten().Anzahl(), 4);
@@ -493,20 +453,20 @@ TEST_F(ObjectsE2E, ServerBuildsAnElementGroupAndATableAndACellClickChangesACell)
       .Call("OBJEKT_AENDERN", Aendern("W", "ort2", {{"INHALT", vsrv::Latin1("Zürich")}}), "^OK$")
       .EndExchange();
   ASSERT_NE(Starten(), nullptr);
-  auto* eg = Obj<QZ_ElGruppe>("eg");
-  auto* tab = Obj<QZ_Grid>("tab");
+  auto* eg = Feld<QZ_ElGruppe>("eg");
+  auto* tab = Feld<QZ_Grid>("tab");
   ASSERT_NE(eg, nullptr);
   ASSERT_NE(tab, nullptr);
-  EXPECT_TRUE(eg->isAncestorOf(Obj<QWidget>("eg_r")));
-  EXPECT_EQ(Obj<QWidget>("eg_l")->mapTo(eg, QPoint()).y(), Obj<QWidget>("eg_r")->mapTo(eg, QPoint()).y());
-  EXPECT_TRUE(tab->GridCorner()->isAncestorOf(Obj<QWidget>("k_nr")));
-  EXPECT_TRUE(tab->GridTop()->isAncestorOf(Obj<QWidget>("k_ort")));
-  EXPECT_TRUE(tab->GridLeft()->isAncestorOf(Obj<QWidget>("nr2")));
-  EXPECT_TRUE(tab->GridInhalt()->isAncestorOf(Obj<QWidget>("ort2")));
-  EXPECT_TRUE(Obj<QWidget>("ort2")->isVisible());
+  EXPECT_TRUE(eg->isAncestorOf(Feld<QWidget>("eg_r")));
+  EXPECT_EQ(Feld<QWidget>("eg_l")->mapTo(eg, QPoint()).y(), Feld<QWidget>("eg_r")->mapTo(eg, QPoint()).y());
+  EXPECT_TRUE(tab->GridCorner()->isAncestorOf(Feld<QWidget>("k_nr")));
+  EXPECT_TRUE(tab->GridTop()->isAncestorOf(Feld<QWidget>("k_ort")));
+  EXPECT_TRUE(tab->GridLeft()->isAncestorOf(Feld<QWidget>("nr2")));
+  EXPECT_TRUE(tab->GridInhalt()->isAncestorOf(Feld<QWidget>("ort2")));
+  EXPECT_TRUE(Feld<QWidget>("ort2")->isVisible());
 
-  Klicken(Obj<QWidget>("nr2"));
-  auto* ort = Obj<QZ_Text>("ort2");
+  Klicken(Feld<QWidget>("nr2"));
+  auto* ort = Feld<QZ_Text>("ort2");
   ASSERT_TRUE(WaitUntil([&] { return ort->TextProps()->Text() == QString::fromUtf8("Zürich"); }, 60000)) << s.Trace();
   form->grab().toImage().save(QDir::temp().filePath("vindra_e2e_grid.png"));
   EXPECT_EQ(Ereignisse(), std::vector<std::string>{Klick("nr2")});

@@ -1,6 +1,6 @@
 // Large file streams in both directions: a download arrives byte for byte in
 // the Temp work folder, an upload byte for byte at the server.
-#include "session_fixture.h"
+#include "session_umgebung.h"
 
 #include <QCryptographicHash>
 
@@ -25,26 +25,14 @@ std::string Zufall(std::size_t n, unsigned seed) {
 // The server side: cluster selection (stay), INIT, then one exchange per
 // event: "OC\x02down\x02" downloads `inhalt` into the client's Temp folder
 // as `ziel`, "OC\x02up\x02" has the client upload `quelle`.
-struct TransferServer {
+struct TransferServer : SkriptServer {
   std::string inhalt;
   std::string hochgeladen;
-  std::atomic<bool> fehler{false};
-  std::string fehlertext;
-  std::mutex lock;
-
-  void Fehler(const std::string& t) {
-    std::lock_guard g(lock);
-    fehlertext += t + "\n";
-    fehler = true;
-  }
 
   void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
     vsrv::CChannel ch(std::move(c));
+    if (!ClusterBleiben(ch)) return;
     std::string m;
-    if (ch.ReadMessage(m, 10000) != vsrv::ReadStatus::Ok) return Fehler("no cluster selection");
-    const auto felder = vsrv::SplitList(m);
-    if (felder.size() < 4) return Fehler("bad cluster selection");
-    ch.SendRaw(vsrv::ClusterAnswer(felder[2], std::stol(felder[3])));
     vsrv::CExchange ex(ch, 120000);
     for (;;) {
       const vsrv::ReadStatus st = ch.ReadMessage(m, 120000);
