@@ -4,8 +4,11 @@
 //                       and painted
 //   BM_Box_Antwort      the answer key pressed until the asking task has the
 //                       answer (what then leaves the client)
-//   BM_Schublade        the drawer's slide-in: frame intervals while it moves
-// Box figures end with p50/p95 lines; the drawer with p50/p95/max frame time.
+//   BM_Schublade        the drawer's slide-in: per frame, the main thread's
+//                       work (animation step, paint, hand-over to the window
+//                       system; the first frame with the opening itself) and
+//                       the interval between the drawer's paints
+// Box figures end with p50/p95 lines; the drawer with p50/p95/max lines.
 // Run offscreen for the boxes; under Xvfb (QT_QPA_PLATFORM=xcb) for frames.
 #include "bench_event_loop.h"
 #include "comm/dispatcher.h"
@@ -19,14 +22,19 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -36,9 +44,55 @@ namespace {
 using Uhr = std::chrono::steady_clock;
 
 std::unique_ptr<QWidget> g_form;
-std::vector<double> g_zeigen_ms, g_antwort_ms, g_frames_ms;
+std::vector<double> g_zeigen_ms, g_antwort_ms, g_frames_ms, g_frame_arbeit_ms, g_frame_cpu_ms;
 
 double Ms(Uhr::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The main thread's work per frame while the drawer moves: every event
+// handled, summed up to the end of each window update, in wall time and in
+// the thread's CPU time (on a loaded machine the wall time also holds the
+// waits for a core). The benchmark's own hand-overs (meta calls) do not
+// count.
+struct RFrameArbeit {
+  bool an = false;
+  int tiefe = 0;
+  Uhr::duration arbeit{};
+  double cpu_ms = 0;
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+RFrameArbeit g_frame;
+
+class ZeitApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* o, QEvent* e) override {
+    if (!g_frame.an || g_frame.tiefe > 0 || e->type() == QEvent::MetaCall) {
+      ++g_frame.tiefe;
+      const bool r = QApplication::notify(o, e);
+      --g_frame.tiefe;
+      return r;
+    }
+    const Uhr::time_point t0 = Uhr::now();
+    const double c0 = ThreadCpuMs();
+    ++g_frame.tiefe;
+    const bool r = QApplication::notify(o, e);
+    --g_frame.tiefe;
+    g_frame.arbeit += Uhr::now() - t0;
+    g_frame.cpu_ms += ThreadCpuMs() - c0;
+    if (e->type() == QEvent::UpdateRequest && o == g_form.get()) {
+      g_frame_arbeit_ms.push_back(Ms(g_frame.arbeit));
+      g_frame_cpu_ms.push_back(g_frame.cpu_ms);
+      g_frame.arbeit = {};
+      g_frame.cpu_ms = 0;
+    }
+    return r;
+  }
+};
 
 void Perzentile(const char* name, std::vector<double> v) {
   if (v.empty()) return;
@@ -131,7 +185,12 @@ void BM_Schublade(benchmark::State& state) {
   for (auto _ : state) {
     QZTask_SyncToMain(QStringLiteral("Bench.Auf"), [&] {
       zaehler.marken.clear();
+      const Uhr::time_point t0 = Uhr::now();
+      const double c0 = ThreadCpuMs();
       menue->ShowMenue();
+      g_frame.arbeit = Uhr::now() - t0;
+      g_frame.cpu_ms = ThreadCpuMs() - c0;
+      g_frame.an = true;
     });
     bool laeuft = true;
     while (laeuft) {
@@ -141,6 +200,7 @@ void BM_Schublade(benchmark::State& state) {
       });
     }
     QZTask_SyncToMain(QStringLiteral("Bench.Zu"), [&] {
+      g_frame.an = false;
       for (size_t i = 1; i < zaehler.marken.size(); ++i) g_frames_ms.push_back(Ms(zaehler.marken[i] - zaehler.marken[i - 1]));
       menue->HideMenue();
     });
@@ -163,11 +223,19 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  ZeitApp app(argc, argv);
   QZMain_Callbacks::SetBeenden([] { return false; });
   QZSprache_Laden(QStringLiteral("de"));
   g_form = std::make_unique<QWidget>();
   g_form->resize(1024, 768);
+  // A window's worth of controls behind the drawer, as a server window has.
+  auto* raster = new QGridLayout(g_form.get());
+  for (int z = 0; z < 24; ++z)
+    for (int s = 0; s < 4; ++s) {
+      raster->addWidget(new QLabel(QStringLiteral("Feld %1.%2").arg(z).arg(s)), z, 3 * s);
+      raster->addWidget(new QLineEdit(QStringLiteral("Wert %1").arg(z * 4 + s)), z, 3 * s + 1);
+      raster->addWidget(new QPushButton(QStringLiteral("...")), z, 3 * s + 2);
+    }
   g_form->show();
   g_form->activateWindow();
   EU_SetHauptfenster(g_form.get());
@@ -180,6 +248,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   Perzentile("box command -> box painted", g_zeigen_ms);
   Perzentile("answer key -> answer in the asking task", g_antwort_ms);
+  Perzentile("drawer frame work", g_frame_arbeit_ms);
+  Perzentile("drawer frame work (CPU)", g_frame_cpu_ms);
   Perzentile("drawer frame interval", g_frames_ms);
 
   QZBox_Abmelden();

@@ -13,9 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QImage>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mutex>
@@ -187,16 +188,17 @@ QString QZMainMenue_Daten(const QString& titel) {
 
 CQZMainMenue::CQZMainMenue(QWidget* form, const QString& titel) : QWidget(form), FTitel(titel) {
   Q_ASSERT_X(form, "CQZMainMenue", "MainForm not defined for CQZMainMenue");
+  // The drawer is one opaque widget that slides over the form: a frame of the
+  // slide moves it and paints the strip that comes into view, and nothing of
+  // the form behind it is painted again.
   setObjectName(QStringLiteral("MainMenue"));
   setVisible(false);
-  FSchublade = new QWidget(this);
-  FSchublade->setObjectName(QStringLiteral("MainMenue_schublade"));
-  FSchublade->setAutoFillBackground(true);
-  FSchublade->setAccessibleName(titel + " - " + QZSprache_Text(QStringLiteral("MENUE")));
-  auto* lay = new QVBoxLayout(FSchublade);
+  setAutoFillBackground(true);
+  setAccessibleName(titel + " - " + QZSprache_Text(QStringLiteral("MENUE")));
+  auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(0);
-  FSuche = new QLineEdit(FSchublade);
+  FSuche = new QLineEdit(this);
   FSuche->setObjectName(QStringLiteral("MainMenue_suche"));
   FSuche->setPlaceholderText(QZSprache_Text(QStringLiteral("SEARCH_PLS")));
   FSuche->setAccessibleName(QZSprache_Text(QStringLiteral("SEARCH_PLS")));
@@ -205,24 +207,25 @@ CQZMainMenue::CQZMainMenue(QWidget* form, const QString& titel) : QWidget(form),
   FSuche->installEventFilter(this);
   connect(FSuche, &QLineEdit::textChanged, this, [this] { Filtern(); });
   lay->addWidget(FSuche);
-  FListe = new QListWidget(FSchublade);
+  FListe = new QListWidget(this);
   FListe->setObjectName(QStringLiteral("MainMenue_liste"));
   FListe->setIconSize(QSize(32, 32));
   FListe->setAccessibleName(QZSprache_Text(QStringLiteral("MENUE")));
   FListe->installEventFilter(this);
   connect(FListe, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { Gewaehlt(i); });
   lay->addWidget(FListe, 1);
-  FLogoutTimer = new QLabel(FSchublade);
+  FLogoutTimer = new QLabel(this);
   FLogoutTimer->setAlignment(Qt::AlignCenter);
   FLogoutTimer->setWordWrap(true);
   FLogoutTimer->setContentsMargins(4, 6, 4, 6);
   FLogoutTimer->setVisible(false);
   lay->addWidget(FLogoutTimer);
-  FAnimation = new QPropertyAnimation(FSchublade, "geometry", this);
+  FAnimation = new QPropertyAnimation(this, "pos", this);
   form->installEventFilter(this);
 }
 
 CQZMainMenue::~CQZMainMenue() {
+  qApp->removeEventFilter(this);
   if (g_menue == this) g_menue = nullptr;
 }
 
@@ -256,6 +259,21 @@ void CQZMainMenue::RefreshMenueListe(bool force) {
     }
   }
   FLastChange = s.Aenderung;
+  // The list's first paint (fonts, pictures at their size, the style) is
+  // done now, in an idle moment, and not in the first frame of the slide.
+  if (!FVorwaermenGeplant && !FOffen) {
+    FVorwaermenGeplant = true;
+    QTimer::singleShot(0, this, [this] { Vorwaermen(); });
+  }
+}
+
+void CQZMainMenue::Vorwaermen() {
+  FVorwaermenGeplant = false;
+  if (FOffen || !parentWidget()) return;
+  resize(ZielRect(true).size());
+  if (layout()) layout()->activate();
+  QImage bild(size(), QImage::Format_ARGB32_Premultiplied);
+  render(&bild);
 }
 
 void CQZMainMenue::SetLogoutTimer(const QString& time_left) {
@@ -272,14 +290,17 @@ void CQZMainMenue::ShowMenue() {
   RefreshMenueListe(false);
   FOffen = true;
   FFokusVorher = QApplication::focusWidget();
-  setGeometry(parentWidget()->rect());
-  FSchublade->setGeometry(ZielRect(false));
+  // Laid out once at its full size; the slide only moves it.
+  setGeometry(ZielRect(false));
   setVisible(true);
   raise();
+  // Clicks beside the drawer close it (and reach nothing else).
+  FLoslassenSchlucken = false;
+  qApp->installEventFilter(this);
   FAnimation->stop();
   FAnimation->setDuration(FDauer);
-  FAnimation->setStartValue(ZielRect(false));
-  FAnimation->setEndValue(ZielRect(true));
+  FAnimation->setStartValue(ZielRect(false).topLeft());
+  FAnimation->setEndValue(ZielRect(true).topLeft());
   FAnimation->setEasingCurve(QEasingCurve::OutCubic);
   FAnimation->start();
   // The list takes the focus at once, so keys work during the slide;
@@ -295,6 +316,7 @@ void CQZMainMenue::HideMenue() {
   if (!FOffen) return;
   FOffen = false;
   FAnimation->stop();
+  if (!FLoslassenSchlucken) qApp->removeEventFilter(this);
   setVisible(false);
   if (FFokusVorher && EU_Ctrl_Gueltig(FFokusVorher) && FFokusVorher->isVisible())
     FFokusVorher->setFocus(Qt::OtherFocusReason);
@@ -354,10 +376,22 @@ void CQZMainMenue::Gewaehlt(QListWidgetItem* item) {
 
 bool CQZMainMenue::eventFilter(QObject* watched, QEvent* ev) {
   if (watched == parentWidget() && ev->type() == QEvent::Resize && FOffen) {
-    setGeometry(parentWidget()->rect());
     FAnimation->stop();
-    FSchublade->setGeometry(ZielRect(true));
+    setGeometry(ZielRect(true));
   }
+  if (FLoslassenSchlucken && !FOffen && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == window()) {
+    // The release of the press that closed the drawer goes nowhere (controls
+    // that act on release would take it as a click); a new press ends that.
+    const QEvent::Type t = ev->type();
+    if (t == QEvent::MouseButtonRelease || t == QEvent::TouchEnd || t == QEvent::MouseButtonPress ||
+        t == QEvent::TouchBegin) {
+      FLoslassenSchlucken = false;
+      qApp->removeEventFilter(this);
+      return t == QEvent::MouseButtonRelease || t == QEvent::TouchEnd;
+    }
+  }
+  if (FOffen && watched->isWidgetType() && AusserhalbGeklickt(static_cast<QWidget*>(watched), ev)) return true;
   if (watched == FSuche && (ev->type() == QEvent::KeyPress || ev->type() == QEvent::KeyRelease)) {
     auto* k = static_cast<QKeyEvent*>(ev);
     switch (k->key()) {
@@ -422,8 +456,30 @@ bool CQZMainMenue::eventFilter(QObject* watched, QEvent* ev) {
   return QWidget::eventFilter(watched, ev);
 }
 
+bool CQZMainMenue::AusserhalbGeklickt(QWidget* w, QEvent* ev) {
+  switch (ev->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      break;
+    default:
+      return false;
+  }
+  if (w == this || isAncestorOf(w) || w->window() != window()) return false;
+  // A press beside the drawer closes it; neither it nor what follows it
+  // reaches the control under the pointer.
+  if (ev->type() == QEvent::MouseButtonPress || ev->type() == QEvent::TouchBegin) {
+    FLoslassenSchlucken = true;
+    HideMenue();
+  }
+  return true;
+}
+
 void CQZMainMenue::mousePressEvent(QMouseEvent* ev) {
-  // A click beside the drawer closes it.
+  // A click on the drawer itself stays there.
   ev->accept();
-  HideMenue();
 }

@@ -46,7 +46,8 @@ class CQZMainMenue : public QWidget {
   bool Offen() const { return FOffen; }
   QListWidget* MenueListe() const { return FListe; }
   QLineEdit* Suche() const { return FSuche; }
-  QWidget* Schublade() const { return FSchublade; }
+  // The sliding widget (the menu itself).
+  QWidget* Schublade() { return this; }
   QString LogoutText() const;
   bool LogoutSichtbar() const;
   // The menu data the list was last built from.
@@ -65,13 +66,16 @@ class CQZMainMenue : public QWidget {
   // while an entry below it does.
   void Filtern();
   void ErsteWaehlbare();
+  void Vorwaermen();
   QRect ZielRect(bool offen) const;
+  // A pointer event beside the open drawer: closes it on a press; true when
+  // the event must go no further.
+  bool AusserhalbGeklickt(QWidget* w, QEvent* ev);
 
   QString FTitel;
   QLabel* FLogoutTimer = nullptr;
   QListWidget* FListe = nullptr;
   QLineEdit* FSuche = nullptr;
-  QWidget* FSchublade = nullptr;
   QPropertyAnimation* FAnimation = nullptr;
   QPointer<QWidget> FMaster;
   QPointer<QWidget> FFokusVorher;
@@ -79,6 +83,8 @@ class CQZMainMenue : public QWidget {
   QString FDaten;
   bool FOffen = false;
   bool FGedrueckt = false;
+  bool FLoslassenSchlucken = false;  // a press beside closed the drawer
+  bool FVorwaermenGeplant = false;
   int FDauer = 200;
 };
 

@@ -1,6 +1,7 @@
 // The main menu drawer and the navigation bar, offscreen: which entries the
 // drawer lists for the window's flags and the server's groups, choosing by
-// keys, the zoom display, and menu data that is partly broken.
+// keys, clicks beside it, the zoom display, and menu data that is partly
+// broken.
 #include "base/texts.h"
 #include "diag/sprache.h"
 #include "objects/main_menue.h"
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPropertyAnimation>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -120,6 +123,39 @@ TEST_F(Menue, AnEntryIsChosenByKeysAndTheDrawerCloses) {
   Taste(menue->MenueListe(), Qt::Key_Escape);
   EXPECT_FALSE(menue->Offen());
   EXPECT_EQ(gewaehlt.size(), 1);
+}
+
+// Counts the pointer presses and releases that reach it.
+class Zaehler : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int gedrueckt = 0, losgelassen = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++gedrueckt; }
+  void mouseReleaseEvent(QMouseEvent*) override { ++losgelassen; }
+};
+
+TEST_F(Menue, AClickBesideTheDrawerClosesItAndReachesNothingAClickOnItStays) {
+  auto* darunter = new Zaehler(form.get());
+  darunter->setGeometry(10, 10, 100, 40);
+  darunter->show();
+  QZMainMenue_SetButtons(true, true, true);
+  menue->ShowMenue();
+  ASSERT_TRUE(WaitUntil([&] { return menue->geometry().right() == form->width() - 1; }, 2000));
+  // On the drawer itself (its search field): it stays open.
+  QTest::mouseClick(menue->Suche(), Qt::LeftButton);
+  EXPECT_TRUE(menue->Offen());
+  // Beside it: it closes, and neither the press nor its release reaches the
+  // control there (a control that acts on release would take it as a click).
+  QTest::mouseClick(darunter, Qt::LeftButton);
+  EXPECT_FALSE(menue->Offen());
+  EXPECT_EQ(darunter->gedrueckt, 0);
+  EXPECT_EQ(darunter->losgelassen, 0);
+  // With the drawer closed, clicks arrive again.
+  QTest::mouseClick(darunter, Qt::LeftButton);
+  EXPECT_EQ(darunter->gedrueckt, 1);
+  EXPECT_EQ(darunter->losgelassen, 1);
 }
 
 TEST_F(Menue, TypingInTheListSearchesAndEnterChoosesTheFirstEntryShown) {
