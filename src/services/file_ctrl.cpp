@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -47,6 +48,19 @@ CFileCtrl::~CFileCtrl() {
 }
 
 void CFileCtrl::Erstellen(const CFileCtrl_Optionen& optionen) {
+  QElapsedTimer start;
+  start.start();
+  qint64 wartung_ns = 0;
+  // Maintenance steps are timed: they run on every start and must stay cheap.
+  auto gemessen = [&](bool (CFileCtrl::*schritt)()) {
+    QElapsedTimer t;
+    t.start();
+    const bool weiter = (this->*schritt)();
+    wartung_ns += t.nsecsElapsed();
+    wartung_us_ = wartung_ns / 1000;
+    start_us_ = start.nsecsElapsed() / 1000;
+    return weiter;
+  };
   RQZDateiPfade leer;
   QZDateiPfade_Setzen(leer);
   InitHomeDir(optionen.home_kandidaten);
@@ -55,15 +69,17 @@ void CFileCtrl::Erstellen(const CFileCtrl_Optionen& optionen) {
     argumente_ = optionen.argumente;
   else if (QCoreApplication::instance())
     argumente_ = QCoreApplication::arguments().mid(1);
-  if (!Wartung_NachHomeWahl()) return;
+  if (!gemessen(&CFileCtrl::Wartung_NachHomeWahl)) return;
   ArbeitsordnerAnlegen();
   // Said once the errorlog folder can take the line.
   if (const QString u = QZHome_Uebergangen(); !u.isEmpty())
     QZDebug_Immer(QStringLiteral("DATEI"), QStringLiteral("CFileCtrl.Create"),
                   "Vorhandenes Arbeitsverzeichnis ist nicht verwendbar: " + u + "; verwendet wird '" +
                       QZDateiPfade().home + "'");
-  if (!Wartung_NachArbeitsordnern()) return;
+  if (!gemessen(&CFileCtrl::Wartung_NachArbeitsordnern)) return;
   bereit_ = true;
+  QZDebug_Log(QStringLiteral("DATEI"), QStringLiteral("CFileCtrl.Create"),
+              QStringLiteral("Start %1 µs, davon Wartung %2 µs").arg(start_us_).arg(wartung_us_));
 }
 
 void CFileCtrl::ArbeitsordnerAnlegen() {

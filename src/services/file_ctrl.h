@@ -63,6 +63,10 @@ class CFileCtrl {
   bool Gestoppt() const { return gestoppt_; }
   // The error that stopped the set-up (empty when ready).
   const QString& Fehler() const { return fehler_; }
+  // Time the set-up spent in its maintenance steps (instance lock, markers,
+  // start-up cleanup, OpenSSL check) and in all, in microseconds.
+  qint64 WartungUs() const { return wartung_us_; }
+  qint64 StartUs() const { return start_us_; }
 
   // Path ids resolved and checked (file_paths.h); raises EQZFehler.
   QString HoleUndBereinigePfad(const QString& pfad,
@@ -145,6 +149,8 @@ class CFileCtrl {
 
   bool bereit_ = false;
   bool gestoppt_ = false;
+  qint64 wartung_us_ = 0;
+  qint64 start_us_ = 0;
   QString fehler_;
   QString programm_datei_;
   QStringList argumente_;

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/texts.h"
 #include "diag/debug.h"
+#include "platform/sys/autostart.h"
 #include "runtime/main_callbacks.h"
 #include "services/error_tags.h"
 #include "services/update_signatur.h"
@@ -45,7 +46,7 @@ void Titel(const QString& titel) {
 void DienstAus() {
   if (auto f = QZWartung_Rueckrufe().DienstAus) f();
   if (!QZWartung_AutostartEntfernen())
-    Log("Autostart-Eintrag " + QZWartung_AutostartDatei() + " ließ sich nicht entfernen");
+    Log("Autostart-Eintrag " + QZAutostart_Datei() + " ließ sich nicht entfernen");
 }
 
 QString RessourcenMarker(const QString& resources) {

@@ -1,13 +1,13 @@
 #include "services/wartung.h"
 
 #include "base/os_error.h"
+#include "platform/sys/autostart.h"
 #include "services/file_system.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -90,21 +90,14 @@ QString QZWartung_ProgrammErsetzen(const QString& quelle, const QString& ziel) {
   return QStringLiteral("OK");
 }
 
-QString QZWartung_AutostartDatei() {
-  QString basis = QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CONFIG_HOME"));
-  if (basis.isEmpty() || !basis.startsWith(u'/')) basis = QDir::homePath() + QStringLiteral("/.config");
-  return basis + QStringLiteral("/autostart/vindra-push.desktop");
-}
-
 bool QZWartung_AutostartEntfernen() {
-  const QString datei = QZWartung_AutostartDatei();
-  QFile f(datei);
-  if (!f.exists()) return true;
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QString datei = QZAutostart_Datei();
+  const QFileInfo info(datei);
+  if (!info.exists()) return true;
+  if (!info.isReadable()) return false;
   // A file of that name that does not start our service is somebody else's.
-  const bool unser = f.read(64 * 1024).contains("-StartAsPushService");
-  f.close();
-  return !unser || QFile::remove(datei);
+  if (!QZAutostart_ExecAufteilen(QZAutostart_Exec()).contains(QStringLiteral("-StartAsPushService"))) return true;
+  return QZAutostart_Entfernen();
 }
 
 QString QZWartung_OpenSSLPruefen() {

@@ -36,7 +36,6 @@ QString QZWartung_ProgrammErsetzen(const QString& quelle, const QString& ziel);
 // vindra-push.desktop) when it is ours (it starts a program with
 // "-StartAsPushService"); true when there was none or it is gone.
 bool QZWartung_AutostartEntfernen();
-QString QZWartung_AutostartDatei();
 
 // The linked OpenSSL is version 3 and its algorithms work: "OK" or the error.
 QString QZWartung_OpenSSLPruefen();
