@@ -3,7 +3,7 @@
 // whose signature does not hold is refused with the reason on the wire and
 // nothing starts; a validly signed one is started with the program to
 // replace.
-#include "../session/session_fixture.h"
+#include "session_umgebung.h"
 
 #include "commands/settings_befehle.h"
 #include "services/file_ctrl.h"
@@ -14,17 +14,13 @@
 namespace {
 
 // Sends SET_SETTINGS UPDATE whenever the client's "OC" message comes.
-struct Server {
-  std::mutex lock;
+struct Server : SkriptServer {
   std::vector<std::string> antworten;
 
   void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
     vsrv::CChannel ch(std::move(c));
+    if (!ClusterBleiben(ch)) return;
     std::string m;
-    if (ch.ReadMessage(m, 10000) != vsrv::ReadStatus::Ok) return;
-    const auto felder = vsrv::SplitList(m);
-    if (felder.size() < 4) return;
-    ch.SendRaw(vsrv::ClusterAnswer(felder[2], std::stol(felder[3])));
     vsrv::CExchange ex(ch, 20000);
     for (;;) {
       if (ch.ReadMessage(m, 20000) != vsrv::ReadStatus::Ok || m == "RELEASE") return;
@@ -108,6 +104,7 @@ TEST(WartungUpdateE2E, TheServersUpdateOrderStartsOnlyAValidlySignedUpdater) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), ("UPDATE:" + programm + "\n").toUtf8());
   EXPECT_TRUE(u.Enden().empty());
+  EXPECT_FALSE(server->fehler.load()) << server->Fehlertext();
 }
 
 }  // namespace

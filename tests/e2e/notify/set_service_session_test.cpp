@@ -1,7 +1,7 @@
 // SET_SERVICE from the reference server over a real TLS session: the
 // answer the server reads, the stored id and the autostart entry appear,
 // the service program is started, and switching off takes both away again.
-#include "../session/session_fixture.h"
+#include "session_umgebung.h"
 
 #include "commands/befehl_notification.h"
 #include "commands/lokale_befehle.h"
@@ -14,17 +14,13 @@ namespace {
 
 // Calls NOTIFICATION SET_SERVICE with the online id and interval the
 // client's "OC" message names.
-struct Server {
-  std::mutex lock;
+struct Server : SkriptServer {
   std::vector<std::string> antworten;
 
   void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
     vsrv::CChannel ch(std::move(c));
+    if (!ClusterBleiben(ch)) return;
     std::string m;
-    if (ch.ReadMessage(m, 10000) != vsrv::ReadStatus::Ok) return;
-    const auto felder = vsrv::SplitList(m);
-    if (felder.size() < 4) return;
-    ch.SendRaw(vsrv::ClusterAnswer(felder[2], std::stol(felder[3])));
     vsrv::CExchange ex(ch, 20000);
     for (;;) {
       if (ch.ReadMessage(m, 20000) != vsrv::ReadStatus::Ok || m == "RELEASE") return;
@@ -97,6 +93,7 @@ TEST(NotifSetServiceE2E, SwitchedOnAndOffByTheServer) {
   EXPECT_FALSE(QZAutostart_Vorhanden());
   EXPECT_FALSE(QFile::exists(tmp.filePath("config/autostart/vindra-push.desktop")));
   EXPECT_TRUE(u.Enden().empty());
+  EXPECT_FALSE(server->fehler.load()) << server->Fehlertext();
 
   Befehl_Notification_SetHandler({});
   QZNotification_SetProgramm(QString());
