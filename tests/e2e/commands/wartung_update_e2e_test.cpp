@@ -28,9 +28,12 @@ struct Server : SkriptServer {
         ex.End();
       } else if (m.rfind("OC" + F, 0) == 0) {
         const vsrv::CExchange::Answer a = ex.Call("SET_SETTINGS", {"UPDATE"});
+        {
+          // Noted before the exchange ends: the client's operation returns then.
+          std::lock_guard g(lock);
+          antworten.push_back(a.ok ? a.text : "<no answer>");
+        }
         ex.End();
-        std::lock_guard g(lock);
-        antworten.push_back(a.ok ? a.text : "<no answer>");
       }
     }
   }

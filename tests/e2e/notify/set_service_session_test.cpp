@@ -30,9 +30,12 @@ struct Server : SkriptServer {
         const auto teile = vsrv::SplitList(m);
         const vsrv::CExchange::Answer a = ex.Call(
             "NOTIFICATION", {"SET_SERVICE", teile.size() > 1 ? teile[1] : "", teile.size() > 2 ? teile[2] : ""});
+        {
+          // Noted before the exchange ends: the client's operation returns then.
+          std::lock_guard g(lock);
+          antworten.push_back(a.ok ? a.text : "<no answer>");
+        }
         ex.End();
-        std::lock_guard g(lock);
-        antworten.push_back(a.ok ? a.text : "<no answer>");
       }
     }
   }
