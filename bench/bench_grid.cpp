@@ -4,7 +4,8 @@
 //   BM_Grid_Scrollen_10000  one frame of scrolling the body of the 10,000-cell
 //                           table: the header and left column follow in the
 //                           same frame; counters give p50 and p95 in ms
-//   BM_Grid_Splitter_10000  one live re-layout after a header splitter step
+//   BM_Grid_Splitter_N      one live re-layout after a header splitter step
+//                           (back and forth); _Zug_N: the column keeps growing
 // The report ends with the ratio 10,000 / 1,000 (linear: about 10).
 #include "bench_event_loop.h"
 #include "toolkit/cont_table_grid.h"
@@ -15,7 +16,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -59,6 +63,13 @@ void Bauen(benchmark::State& state, int zellen) {
 void BM_Grid_1000(benchmark::State& state) { Bauen(state, 1000); }
 void BM_Grid_10000(benchmark::State& state) { Bauen(state, 10000); }
 
+// CPU time of this thread: steadier than wall time on a loaded machine.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double Perzentil(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -68,49 +79,73 @@ double Perzentil(std::vector<double> v, double p) {
 void BM_Grid_Scrollen_10000(benchmark::State& state) {
   CQZGrid* t = nullptr;
   auto f = Tabelle(10000, &t);
-  std::vector<double> ms;
+  std::vector<double> ms, cpu;
   double y = 0, x = 0;
   bool synchron = true;
   for (auto _ : state) {
     QElapsedTimer uhr;
     uhr.start();
+    const double t0 = ThreadCpuMs();
     y = y > 20000 ? 0 : y + 37;
     x = x > 300 ? 0 : x + 3;
     t->GridInhalt()->ScrollToPoint(static_cast<float>(x), static_cast<float>(y));
     f->repaint();
     ms.push_back(uhr.nsecsElapsed() / 1e6);
+    cpu.push_back(ThreadCpuMs() - t0);
     synchron = synchron && t->GridLeft()->ScrollPosition().y() == t->GridInhalt()->ScrollPosition().y() &&
                t->GridTop()->ScrollPosition().x() == t->GridInhalt()->ScrollPosition().x();
   }
   if (!synchron) state.SkipWithError("header or left column not in step");
   state.counters["p50_ms"] = Perzentil(ms, 0.5);
   state.counters["p95_ms"] = Perzentil(ms, 0.95);
+  state.counters["cpu_p50_ms"] = Perzentil(cpu, 0.5);
+  state.counters["cpu_p95_ms"] = Perzentil(cpu, 0.95);
 }
 
-void BM_Grid_Splitter_10000(benchmark::State& state) {
+// hin_und_her: the step alternates (+12, -12 points); otherwise the column
+// keeps growing, so every step brings widths not laid out before.
+void Splitter(benchmark::State& state, int zellen, bool hin_und_her) {
   CQZGrid* t = nullptr;
-  auto f = Tabelle(10000, &t);
+  auto f = Tabelle(zellen, &t);
   CQZContentGrid* kopf = t->GridTop()->Grid();
   std::vector<double> ms;
+  double layout_cpu = 0, malen_cpu = 0;
   bool weiter = true;
   for (auto _ : state) {
     QElapsedTimer uhr;
     uhr.start();
-    // One drag step of 12 points on the first header column, shown at once.
+    const double t0 = ThreadCpuMs();
+    // One drag step of 12 points on the first header column (what a splitter
+    // move does); live update lays the table out at once.
     kopf->ResizeColumnByAbsolut(1, weiter ? 12.0f : -12.0f);
-    t->QZ_ResizeNow(false);
+    const double t1 = ThreadCpuMs();
     f->repaint();
+    malen_cpu += ThreadCpuMs() - t1;
+    layout_cpu += t1 - t0;
     ms.push_back(uhr.nsecsElapsed() / 1e6);
-    weiter = !weiter;
+    if (hin_und_her) weiter = !weiter;
   }
+  CQZContentGrid* body = t->GridInhalt()->Grid();
+  if (std::abs(body->SpaltenBreitePx(1) - kopf->SpaltenBreitePx(1)) > 0.5 ||
+      t->GridInhalt()->Grid()->QZ_Base().State.testFlag(TQZBaseState::tqzbs_needResize))
+    state.SkipWithError("body column not laid out with the header");
   state.counters["p50_ms"] = Perzentil(ms, 0.5);
   state.counters["p95_ms"] = Perzentil(ms, 0.95);
+  state.counters["layout_cpu_ms"] = layout_cpu / static_cast<double>(state.iterations());
+  state.counters["paint_cpu_ms"] = malen_cpu / static_cast<double>(state.iterations());
 }
+void BM_Grid_Splitter_1000(benchmark::State& state) { Splitter(state, 1000, true); }
+void BM_Grid_Splitter_10000(benchmark::State& state) { Splitter(state, 10000, true); }
+void BM_Grid_Splitter_Zug_1000(benchmark::State& state) { Splitter(state, 1000, false); }
+void BM_Grid_Splitter_Zug_10000(benchmark::State& state) { Splitter(state, 10000, false); }
 
 BENCHMARK(BM_Grid_1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Grid_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Grid_Scrollen_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(BM_Grid_Splitter_1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_Grid_Splitter_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Grid_Splitter_Zug_1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_Grid_Splitter_Zug_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

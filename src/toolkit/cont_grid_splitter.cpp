@@ -36,9 +36,11 @@ void CQZContentGridSplitter::mouseReleaseEvent(QMouseEvent* ev) {
 }
 
 void CQZContentGridSplitter::paintEvent(QPaintEvent*) {
-  // A thin line in the middle shows where to grab.
+  // A thin line on the cell's edge shows where to grab: on the column border
+  // itself, so it lines up with the borders of the cells below (in the middle
+  // of the grip it sat 4 points off the border).
   QPainter p(this);
   p.setPen(QColor(0, 0, 0, 60));
-  const int x = width() / 2;
+  const int x = FLinks ? 0 : width() - 1;
   p.drawLine(x, 3, x, std::max(3, height() - 4));
 }

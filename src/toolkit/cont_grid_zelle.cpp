@@ -3,6 +3,8 @@
 #include "toolkit/cont_content.h"
 #include "toolkit/cont_grid_splitter.h"
 #include "toolkit/cont_layout_grid.h"
+#include "toolkit/ctrl_bild.h"
+#include "toolkit/ctrl_button.h"
 #include "toolkit/ui_utils.h"
 
 #include <algorithm>
@@ -65,12 +67,22 @@ void CQZContentGridZelle::Platzieren() {
   const double x = pad.left() + m.left();
   const double w = std::max(1.0, width() - pad.left() - pad.right() - m.left() - m.right());
   const double innen_h = std::max(1.0, height() - pad.top() - pad.bottom() - m.top() - m.bottom());
+  const RQZZellenLage& lage = FOwnerGrid->ZellenLage();
+  const bool fuellen = qobject_cast<CQZContent*>(c) ||
+                       (lage.hoehe_angleichen && !(lage.button_std_hoehe && qobject_cast<CQZButton*>(c)) &&
+                        !(lage.bild_std_hoehe && qobject_cast<CQZBild*>(c)));
   QRect ziel;
-  if (qobject_cast<CQZContent*>(c)) {
+  if (fuellen) {
     ziel = QRect(int(std::lround(x)), int(std::lround(pad.top() + m.top())), EU_Pixel(w), EU_Pixel(innen_h));
   } else {
-    const int h = c->height();
-    const double y = pad.top() + m.top() + std::max(0.0, (innen_h - h) / 2);
+    // Its own height: what it measured (a stretched control keeps the row's
+    // height as its size until it is laid out again).
+    const auto* ib = dynamic_cast<IQZCtrl_Base*>(c);
+    const auto* cb = qobject_cast<CQZCtrl_Base*>(c);
+    const int h = ib && cb && cb->QZ_Base().ResizeLastCalcHoehe > 0 ? EU_Pixel(cb->QZ_Base().ResizeLastCalcHoehe)
+                                                                    : c->height();
+    const double frei = std::max(0.0, innen_h - h);
+    const double y = pad.top() + m.top() + (lage.zentriert ? frei / 2 : 0);
     ziel = QRect(int(std::lround(x)), int(std::lround(y)), EU_Pixel(w), h);
   }
   if (c->geometry() != ziel) c->setGeometry(ziel);
@@ -101,7 +113,64 @@ float CQZContentGridZelle::QZ_DoResize() {
   return static_cast<float>(h + pad.top() + pad.bottom() + m.top() + m.bottom());
 }
 
+namespace {
+
+constexpr auto kOffen = TQZBaseStates(TQZBaseState::tqzbs_NeedApplyChanges) | TQZBaseState::tqzbs_needResize;
+
+bool NichtsOffen(const QObject* o) {
+  for (const QObject* k : o->children()) {
+    if (!k->isWidgetType()) continue;
+    if (auto* c = qobject_cast<const CQZCtrl_Base*>(k); c && (c->QZ_Base().State & kOffen)) return false;
+    if (!NichtsOffen(k)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CQZContentGridZelle::Unveraendert() const {
+  if (FQZBase.State & kOffen) return false;
+  RStand jetzt;
+  jetzt.ctrl = FZellenCtrl.data();
+  jetzt.verborgen = FZellenCtrl && EU_Verborgen(FZellenCtrl);
+  jetzt.pad = QZ_Padding();
+  if (auto* b = qobject_cast<CQZCtrl_Base*>(FZellenCtrl.data())) jetzt.margins = b->QZ_Margins();
+  return jetzt == FStand && NichtsOffen(this);
+}
+
+void CQZContentGridZelle::StandMerken() {
+  FStand.ctrl = FZellenCtrl.data();
+  FStand.verborgen = FZellenCtrl && EU_Verborgen(FZellenCtrl);
+  FStand.pad = QZ_Padding();
+  auto* b = qobject_cast<CQZCtrl_Base*>(FZellenCtrl.data());
+  FStand.margins = b ? b->QZ_Margins() : QMarginsF();
+}
+
+double CQZContentGridZelle::HoeheFuerBreite(double breite) {
+  // A plain widget tells no changes: always measured (cheap).
+  const bool gemessen = FAngewendet && static_cast<float>(breite) == FQZBase.ResizeLastCalcBreite &&
+                        (!FZellenCtrl || qobject_cast<CQZCtrl_Base*>(FZellenCtrl.data()));
+  if (gemessen && Unveraendert()) return FQZBase.ResizeLastCalcHoehe;
+  // Measured at this width before, but something changed that sets no mark
+  // (a control shown or hidden, another spacing).
+  FQZBase.State |= TQZBaseState::tqzbs_needResize;
+  const double h = QZ_Resize(static_cast<float>(breite), -1);
+  StandMerken();
+  FGemessen = true;
+  return h;
+}
+
+void CQZContentGridZelle::NachMessungPlatzieren() {
+  if (!FGemessen) return;
+  FGemessen = false;
+  Platzieren();
+}
+
 void CQZContentGridZelle::QZ_ApplyChanges() {
+  // Apply passes of the enclosing controls reach every cell several times per
+  // layout; a cell with nothing changed inside keeps its look.
+  if (FAngewendet && Unveraendert()) return;
+  FAngewendet = true;
   if (!FNoApplyOfChild) {
     // Empty colours come from the grid: its frame colours are the cells'.
     QString rand = FOwnerGrid->GetZellenRand();

@@ -1,6 +1,7 @@
 #pragma once
 #include "toolkit/ctrl_base.h"
 
+#include <QMarginsF>
 #include <QPointer>
 
 class CQZContentGrid;
@@ -44,6 +45,14 @@ class CQZContentGridZelle : public CQZCtrl_Base {
   void SplitterZug(CQZContentGridSplitter* sp, double abs_x);
   void SplitterLos();
 
+  // The height the cell needs at a width. Measured only when the width or
+  // something inside changed since the last time: dragging a column must not
+  // re-measure the cells of the other columns.
+  double HoeheFuerBreite(double breite);
+  // Places the control again when it was measured anew (its height may have
+  // changed while the cell kept its size).
+  void NachMessungPlatzieren();
+
   void QZ_ApplyChanges() override;
   RQZZugang QZ_Zugang() const override;
 
@@ -53,6 +62,21 @@ class CQZContentGridZelle : public CQZCtrl_Base {
 
  private:
   void Platzieren();
+  // Neither the cell nor anything inside asked for an apply pass or a layout,
+  // and the control, its visibility and the spacing are the measured ones.
+  bool Unveraendert() const;
+  void StandMerken();
+
+  struct RStand {
+    const QWidget* ctrl = nullptr;
+    bool verborgen = false;
+    QMarginsF pad;
+    QMarginsF margins;
+    bool operator==(const RStand&) const = default;
+  };
+  RStand FStand;
+  bool FAngewendet = false;
+  bool FGemessen = false;
 
   CQZContentGrid* FOwnerGrid;
   int FRow;

@@ -409,6 +409,13 @@ void CQZContentGrid::SetGridHoehe(float v) {
   QZ_NeedResize();
 }
 
+void CQZContentGrid::SetZellenLage(const RQZZellenLage& v) {
+  if (v == FZellenLage) return;
+  FZellenLage = v;
+  for (CQZContentGridZelle* z : FStart)
+    if (z) z->UpdateZellenCtrl();
+}
+
 void CQZContentGrid::SetZellenBackColor(const QString& v) {
   if (v == FZellenBackColor) return;
   FZellenBackColor = v;
@@ -444,9 +451,8 @@ QVector<double> CQZContentGrid::QZ_DoResizeRows() {
     for (int c = 1; c <= FAnzColumns; ++c) {
       CQZContentGridZelle* z = FStart[Index(r, c)];
       if (!z) continue;
-      z->QZ_ApplyChanges();
       const double b = kanten[std::min(FAnzColumns, c + z->ColumnSpan() - 1)] - kanten[c - 1];
-      if (b != 0) h = std::max(h, double(z->QZ_Resize(static_cast<float>(b), -1)));
+      if (b != 0) h = std::max(h, z->HoeheFuerBreite(b));
     }
     hoehen[r - 1] = std::max(5.0, std::ceil(h));
   }
@@ -509,7 +515,10 @@ void CQZContentGrid::ZellenPlatzieren() {
       const int re = std::min(C, c + z->ColumnSpan() - 1);
       const int un = std::min(FAnzRows, r + z->RowSpan() - 1);
       const QRect ziel(xs[c - 1], ys[r - 1], xs[re] - xs[c - 1], ys[un] - ys[r - 1]);
-      if (z->geometry() != ziel) z->setGeometry(ziel);
+      if (z->geometry() != ziel)
+        z->setGeometry(ziel);  // places its control
+      else
+        z->NachMessungPlatzieren();
     }
 }
 
@@ -537,22 +546,41 @@ RQZZugang CQZContentGrid::QZ_Zugang() const {
   return z;
 }
 
+QWidget* CQZContentGrid::FokusZiel(CQZContentGridZelle* z) {
+  QWidget* c = z ? z->ZellenControl() : nullptr;
+  if (!c || !c->isVisible()) return nullptr;
+  if (c->focusPolicy() & Qt::TabFocus) return c;
+  for (QWidget* k : c->findChildren<QWidget*>())
+    if ((k->focusPolicy() & Qt::TabFocus) && k->isVisible()) return k;
+  return nullptr;
+}
+
+bool CQZContentGrid::FokusInSpalte(bool runter) {
+  QWidget* jetzt = QApplication::focusWidget();
+  CQZContentGridZelle* z = nullptr;
+  for (QWidget* p = jetzt; p && p != this; p = p->parentWidget())
+    if (auto* k = qobject_cast<CQZContentGridZelle*>(p); k && k->OwnerGrid() == this) {
+      z = k;
+      break;
+    }
+  if (!z) return false;
+  const int c = z->Column();
+  for (int r = runter ? z->Row() + z->RowSpan() : z->Row() - 1; r >= 1 && r <= FAnzRows; r += runter ? 1 : -1) {
+    CQZContentGridZelle* n = QZ_GetZelle(r, c);
+    QWidget* ziel = n && n != z ? FokusZiel(n) : nullptr;
+    if (!ziel) continue;
+    ziel->setFocus(runter ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QZ_CheckIfChildIsInView(ziel);
+    return true;
+  }
+  return false;
+}
+
 bool CQZContentGrid::Fokus(bool vor) {
   // The focusable controls of the cells in reading order.
   QList<QWidget*> ziele;
-  for (CQZContentGridZelle* z : ZellenInLeseFolge()) {
-    QWidget* c = z->ZellenControl();
-    if (!c || !c->isVisible()) continue;
-    if (c->focusPolicy() & Qt::TabFocus) {
-      ziele.append(c);
-      continue;
-    }
-    for (QWidget* k : c->findChildren<QWidget*>())
-      if ((k->focusPolicy() & Qt::TabFocus) && k->isVisible()) {
-        ziele.append(k);
-        break;
-      }
-  }
+  for (CQZContentGridZelle* z : ZellenInLeseFolge())
+    if (QWidget* k = FokusZiel(z)) ziele.append(k);
   if (ziele.isEmpty()) return false;
   QWidget* jetzt = QApplication::focusWidget();
   int i = -1;
@@ -571,14 +599,20 @@ bool CQZContentGrid::focusNextPrevChild(bool next) {
 }
 
 void CQZContentGrid::keyPressEvent(QKeyEvent* ev) {
+  // A section of a table leaves the column walk to the table.
+  CQZContentGrid* spalten = this;
+  for (QWidget* p = parentWidget(); p && !spalten->FFokusSelbst; p = p->parentWidget())
+    if (auto* g = qobject_cast<CQZContentGrid*>(p)) spalten = g;
   switch (ev->key()) {
     case Qt::Key_Right:
-    case Qt::Key_Down:
       if (focusNextPrevChild(true)) return;
       break;
     case Qt::Key_Left:
-    case Qt::Key_Up:
       if (focusNextPrevChild(false)) return;
+      break;
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+      if (spalten->FokusInSpalte(ev->key() == Qt::Key_Down)) return;
       break;
     default:
       break;

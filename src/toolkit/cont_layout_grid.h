@@ -12,6 +12,17 @@
 #include <functional>
 #include <vector>
 
+// How a control that is not a container sits in its cell: stretched to the
+// row's height (buttons and pictures may keep their own height), or at its
+// own height, centred or at the top of the row.
+struct RQZZellenLage {
+  bool hoehe_angleichen = false;
+  bool button_std_hoehe = false;
+  bool bild_std_hoehe = false;
+  bool zentriert = true;
+  bool operator==(const RQZZellenLage&) const = default;
+};
+
 class CQZContentGrid;
 using PQZContentGrid_ColumnResized = std::function<void(CQZContentGrid* grid)>;
 // The text a screen reader gives as a cell's header (row, column).
@@ -86,6 +97,9 @@ class CQZContentGrid : public CQZContent {
   QString GetZellenRand() const { return FZellenRand; }
   QString GetZellenBackColor() const { return FZellenBackColor; }
 
+  const RQZZellenLage& ZellenLage() const { return FZellenLage; }
+  void SetZellenLage(const RQZZellenLage& v);
+
   void SetKopfTextQuelle(PQZContentGrid_KopfText f) { FKopfText = std::move(f); }
   // Off: Tab and arrows leave the walk through the cells to the enclosing
   // controls (a table walks its sections as one).
@@ -95,6 +109,12 @@ class CQZContentGrid : public CQZContent {
   QString ZellenKopfText(int row, int column) const;
   // The cells in reading order (row by row), each once.
   QList<CQZContentGridZelle*> ZellenInLeseFolge();
+  // The widget of a cell that takes the focus (its control or the first
+  // focusable child of it), or none.
+  static QWidget* FokusZiel(CQZContentGridZelle* z);
+  // Down/Up: the focus goes to the next focusable cell below (above) in the
+  // same column. False when there is none.
+  virtual bool FokusInSpalte(bool runter);
 
   void QZ_AddChild(QObject* child) override;
   RQZZugang QZ_Zugang() const override;
@@ -142,4 +162,5 @@ class CQZContentGrid : public CQZContent {
   std::vector<CQZContentGridZelle*> FDeckung;
   PQZContentGrid_KopfText FKopfText;
   bool FFokusSelbst = true;
+  RQZZellenLage FZellenLage;
 };

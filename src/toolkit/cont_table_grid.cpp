@@ -233,11 +233,19 @@ void CQZGrid::KopfSpaltenGeaendert(CQZContentGrid* von) {
   double p = 0, q = 0;
   Anteile(p, q);
   const QVector<double>& neu = von->SpaltenBreiten();
+  // The header lays the whole table out once after this (live or on
+  // release); the section below must not do it a second time.
+  auto folgen = [](CQZContentGrid* g, const QVector<double>& w) {
+    const bool live = g->ResizeLiveUpdate();
+    g->SetResizeLiveUpdate(false);
+    g->QZ_SetColumnsWidth(w);
+    g->SetResizeLiveUpdate(live);
+  };
   if (von == FGridCorner->Grid()) {
-    if (FAnzFixSpalten > 0 && SektionDa(FGridLeft)) FGridLeft->Grid()->QZ_SetColumnsWidth(neu);
+    if (FAnzFixSpalten > 0 && SektionDa(FGridLeft)) folgen(FGridLeft->Grid(), neu);
     for (int i = 0; i < FAnzFixSpalten && i < neu.size(); ++i) FColumnBreiten[i] = neu[i] * p / 100;
   } else if (von == FGridTop->Grid()) {
-    if (SektionDa(FGridInhalt)) FGridInhalt->Grid()->QZ_SetColumnsWidth(neu);
+    if (SektionDa(FGridInhalt)) folgen(FGridInhalt->Grid(), neu);
     for (int i = 0; i < neu.size() && FAnzFixSpalten + i < FColumnBreiten.size(); ++i)
       FColumnBreiten[FAnzFixSpalten + i] = neu[i] * q / 100;
   }
@@ -412,6 +420,34 @@ RQZZugang CQZGrid::QZ_Zugang() const {
   z.rolle = QAccessible::Table;
   z.name = objectName();
   return z;
+}
+
+bool CQZGrid::FokusInSpalte(bool runter) {
+  // The cell of the focus, in logical rows and columns.
+  int zr = 0, zc = 0;
+  CQZContentGridZelle* z = nullptr;
+  for (QWidget* p = QApplication::focusWidget(); p && p != this && !z; p = p->parentWidget()) {
+    auto* k = qobject_cast<CQZContentGridZelle*>(p);
+    if (!k) continue;
+    for (CQZGridScroll* s : Sektionen())
+      if (SektionDa(s) && k->OwnerGrid() == s->Grid()) {
+        z = k;
+        const bool oben = s == FGridCorner || s == FGridTop;
+        const bool links = s == FGridCorner || s == FGridLeft;
+        zr = k->Row() + (oben ? 0 : FAnzFixZeilen);
+        zc = k->Column() + (links ? 0 : FAnzFixSpalten);
+      }
+  }
+  if (!z) return false;
+  for (int r = runter ? zr + z->RowSpan() : zr - 1; r >= 1 && r <= FLogZeilen; r += runter ? 1 : -1) {
+    CQZContentGridZelle* n = QZ_GetZelle(r, zc);
+    QWidget* ziel = n && n != z ? FokusZiel(n) : nullptr;
+    if (!ziel) continue;
+    ziel->setFocus(runter ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (auto* zelle = qobject_cast<CQZContentGridZelle*>(ziel->parentWidget())) zelle->QZ_CheckIfChildIsInView(ziel);
+    return true;
+  }
+  return false;
 }
 
 bool CQZGrid::focusNextPrevChild(bool next) {

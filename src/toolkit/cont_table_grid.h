@@ -43,6 +43,8 @@ class CQZGrid : public CQZContentGrid {
   QVector<double> QZ_DoResizeRows() override;
   void QZ_AddChild(QObject* child) override;
   QString ZellenKopfText(int row, int column) const;
+  // Down/Up over the logical rows of the whole table.
+  bool FokusInSpalte(bool runter) override;
   RQZZugang QZ_Zugang() const override;
 
  protected:

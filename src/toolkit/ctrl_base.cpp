@@ -159,6 +159,22 @@ bool EU_Verborgen(const QWidget* w) {
   return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
 }
 
+void EU_Neuzeichnen(QWidget* w) {
+  // Qt walks every widget marked this way against all its later siblings on
+  // the next paint; in a grid of thousands of cells, marking those out of
+  // sight made a layout step quadratic. What comes into view is painted then.
+  if (!w->isVisible()) return;
+  QRect r = w->rect();
+  for (const QWidget* k = w; !k->isWindow(); k = k->parentWidget()) {
+    const QWidget* p = k->parentWidget();
+    if (!p) break;
+    r.translate(k->pos());
+    r &= p->rect();
+    if (r.isEmpty()) return;
+  }
+  w->update();
+}
+
 void EU_SetAlign(QWidget* w, TQZAlign align) {
   if (auto* c = qobject_cast<CQZCtrl_Base*>(w)) {
     c->SetQZ_Align(align);
@@ -316,13 +332,13 @@ void CQZCtrl_Base::QZ_NeedApplyChanges() {
     FQZBase.State |= TQZBaseState::tqzbs_NeedApplyChanges;
     CQZCtrl_Planer::Instanz().Apply(this);
   }
-  update();
+  EU_Neuzeichnen(this);
 }
 
 void CQZCtrl_Base::QZ_NeedResize() {
   if (FZerstoert) return;
   FQZBase.State |= TQZBaseState::tqzbs_needResize;
-  update();
+  EU_Neuzeichnen(this);
   if (IQZCtrl_Base* p = QZ_ParentBase()) {
     p->QZ_NeedResize();
     return;
@@ -467,7 +483,7 @@ void CQZCtrl_Base::QZ_Frame_ApplyChanges() {
 
   if (abstand == -1) abstand = (mit_fuellung || mit_rand) ? 2 : 0;
   PaddingSetzen(abstand * zoom);
-  update();
+  EU_Neuzeichnen(this);
 }
 
 void CQZCtrl_Base::PaddingSetzen(double rand) {
@@ -490,6 +506,7 @@ int CQZCtrl_Base::QZ_Frame_Rand() {
 float CQZCtrl_Base::QZ_Resize(float breite, float hoehe) {
   if (FZerstoert) return 0;
   RQZCtrl_Base& b = FQZBase;
+  const QSize vorher = size();
   b.State |= TQZBaseState::tqzbs_Resizing;
   if (breite != -1) b.ResizeBreite = static_cast<float>(Begrenzt(breite));
   if (hoehe != -1) b.ResizeHoehe = static_cast<float>(Begrenzt(hoehe));
@@ -518,7 +535,8 @@ float CQZCtrl_Base::QZ_Resize(float breite, float hoehe) {
     if (height() != EU_Pixel(b.ResizeLastCalcHoehe) && !hoehe_vom_parent)
       resize(width(), EU_Pixel(b.ResizeLastCalcHoehe));
     QZ_Realign();
-    update();
+    // A new size has Qt paint the whole control anyway.
+    if (size() == vorher) EU_Neuzeichnen(this);
   }
   const float ergebnis = b.ResizeLastCalcHoehe;
   b.ResizeBreite = 0;

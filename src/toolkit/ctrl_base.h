@@ -277,5 +277,8 @@ TQZAlign EU_Align(const QWidget* w);
 // Explicitly hidden (a widget that is merely not shown yet counts as visible).
 bool EU_Verborgen(const QWidget* w);
 
+// update() for a widget with something of it inside its window.
+void EU_Neuzeichnen(QWidget* w);
+
 // Whole pixels for a float size (rounded up, tiny float noise ignored).
 int EU_Pixel(double v);

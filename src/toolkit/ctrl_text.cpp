@@ -84,6 +84,7 @@ void CQZText::QZ_Text_ApplyChanges() {
   FObjText.Farbe = k.Farbe().isEmpty() ? QColor(Qt::black) : QColor::fromRgba(Farbe_Lesen(k.Farbe()));
   e.horz = Horizontal(k.Ausrichtung());
   e.vert = Vertikal(k.VertAusrichtung());
+  FUngebrochen = RUngebrochen();
 
   // A hover or focus look never changes the height of a text.
   if (!FQZBase.StyleAktiv) {
@@ -98,12 +99,23 @@ void CQZText::QZ_Text_ApplyChanges() {
     }
     QZ_NeedResize();
   }
-  update();
+  EU_Neuzeichnen(this);
 }
 
 float CQZText::QZ_DoResize() {
   const double breite = EU_Ctrl_InnenBreite(this, FQZBase.ResizeBreite);
-  double h = EU_Text_Hoehe(this, breite, QString(QChar(0x00FF)));
+  if (FUngebrochen.breite < 0) {
+    double uh = 0, uw = 0, l = 0;
+    EU_Text_Masse(uh, uw, l, FObjText.Text, FObjText.Einstellungen);
+    FUngebrochen.breite = uw;
+    FUngebrochen.hoehe = FObjText.Text == QString(QChar(0x00FF)) ? 10 : (uh == 0 ? 5 : uh);
+  }
+  // A text that fits unwrapped keeps that height at any wider width: a
+  // column drag does not lay out every text of the column again (one point
+  // of room against rounding).
+  double h = !FObjText.Einstellungen.word_wrap || breite >= FUngebrochen.breite + 1
+                 ? FUngebrochen.hoehe
+                 : EU_Text_Hoehe(this, breite, QString(QChar(0x00FF)));
   if (FMaxTextHoehe != 0) h = std::min(h, double(FMaxTextHoehe));
   h = std::max(h, 10 * QZ_Zoom());
   return static_cast<float>(h + QZ_Frame_Rand());

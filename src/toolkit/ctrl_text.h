@@ -42,5 +42,12 @@ class CQZText : public CQZCtrl_Base, public IQZCtrl_Text, public IQZTextDarstell
  private:
   CQZLabel FObjText;
   float FMaxTextHoehe = 0;
+  // The text laid out without wrapping: at any width from `breite` on (or at
+  // any width without word wrap) it is `hoehe` high. breite < 0: not known.
+  struct RUngebrochen {
+    double breite = -1;
+    double hoehe = 0;
+  };
+  RUngebrochen FUngebrochen;
   std::unique_ptr<CQZCtrl_Text_Props> FQZText;
 };

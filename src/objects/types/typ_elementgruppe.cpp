@@ -44,6 +44,14 @@ void ElGruppeErstellen(QZ_Fenster* fenster, const RQZObjDef& d) {
   g->KeepButtonStdHeight = Opt_Flag(o, QStringLiteral("BTN_STD_HEIGHT"));
   g->KeepBildStdHeight = Opt_Flag(o, QStringLiteral("BILD_STD_HEIGHT"));
   g->ObjBreite = std::max(0, Opt_Zahl(o, QStringLiteral("OBJBREITE")));
+  // The row's controls get its height unless told otherwise; those that keep
+  // their own height sit at the top, or centred with VCENTER.
+  RQZZellenLage lage;
+  lage.hoehe_angleichen = g->AdjustHeight;
+  lage.button_std_hoehe = g->KeepButtonStdHeight;
+  lage.bild_std_hoehe = g->KeepBildStdHeight;
+  lage.zentriert = g->CenterAlign;
+  g->SetZellenLage(lage);
   // Added before it is current: it goes into the enclosing container.
   fenster->QZ_AddChild(g);
   flow->SetContentGrid(g);

@@ -123,6 +123,27 @@ TEST_F(GridTypenTest, ElementGroupPutsObjectsSideBySideAndTheServerAddsRows) {
   EXPECT_EQ(WarteAuf(1).at(0), QStringLiteral("OC\x02" "F1_b5\x02\x02"));
 }
 
+TEST_F(GridTypenTest, ElementGroupOptionsSetHowControlsSitInTheirRow) {
+  const struct {
+    const char* optionen;
+    RQZZellenLage lage;
+  } faelle[] = {
+      {"", {true, false, false, false}},
+      {"NOSAMEHEIGHT", {false, false, false, false}},
+      {"NOSAMEHEIGHT;ADJUSTHEIGHT;", {true, false, false, false}},
+      {"NOSAMEHEIGHT;VCENTER;", {false, false, false, true}},
+      {"BTN_STD_HEIGHT;BILD_STD_HEIGHT;VCENTER;", {true, true, true, true}},
+  };
+  int n = 0;
+  for (const auto& f : faelle) {
+    const QString name = QStringLiteral("eg%1").arg(++n);
+    ASSERT_EQ(Def({"F1", "ELEMENTGRUPPE", name, "2", "", f.optionen}), "OK");
+    auto* g = Obj<QZ_ElGruppe>("F1_" + name);
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->ZellenLage() == f.lage) << f.optionen;
+  }
+}
+
 TEST_F(GridTypenTest, BadElementGroupDefinitionsAreRefusedWithAnAnswer) {
   struct Fall {
     QStringList def;

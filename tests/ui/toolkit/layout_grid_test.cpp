@@ -4,6 +4,7 @@
 #include "toolkit/containers.h"
 #include "toolkit/cont_grid_splitter.h"
 #include "toolkit/cont_layout_grid.h"
+#include "toolkit/ctrl_bild.h"
 #include "toolkit/ctrl_button.h"
 #include "toolkit/ctrl_text.h"
 #include "toolkit_test_util.h"
@@ -143,6 +144,111 @@ TEST_F(LayoutGridTest, RowsAreAsHighAsTheirTallestCellAndSpansCover) {
   EXPECT_EQ(leer.QZ_Resize(100, -1), 10);
 }
 
+TEST_F(LayoutGridTest, ControlsStretchToTheRowOrKeepTheirHeightAtTheTopOrCentred) {
+  // Where a short control, a button and a picture sit beside a 100 high one.
+  enum Lage { Fuellt, Oben, Mitte };
+  const struct {
+    RQZZellenLage lage;
+    Lage block, button, bild;
+  } faelle[] = {
+      {{}, Mitte, Mitte, Mitte},  // a table's cells: own height, centred
+      {{true, false, false, false}, Fuellt, Fuellt, Fuellt},
+      {{true, true, false, false}, Fuellt, Oben, Fuellt},
+      {{true, false, true, true}, Fuellt, Fuellt, Mitte},
+      {{false, true, true, false}, Oben, Oben, Oben},
+      {{false, false, false, true}, Mitte, Mitte, Mitte},
+  };
+  for (const auto& f : faelle) {
+    QWidget w;
+    auto* g = new CQZContentGrid(&w);
+    g->QZ_SetDimension(1, 4);
+    g->SetZellenLage(f.lage);
+    auto* knopf = new CQZButton;
+    knopf->QZ_Text()->SetText(QStringLiteral("Los"));
+    auto* bild = new CQZBild;
+    const QList<QWidget*> c{new Block(100), new Block(20), knopf, bild};
+    for (QWidget* x : c) g->QZ_AddChild(x);
+    w.show();
+    g->QZ_Resize(800, -1);
+    QZCtrl_Flush();
+    ASSERT_EQ(g->ZeilenHoehe(1), 100);
+    const Lage soll[] = {f.block, f.button, f.bild};
+    for (int i = 0; i < 3; ++i) {
+      auto* x = static_cast<CQZCtrl_Base*>(c[i + 1]);
+      const int eigen = EU_Pixel(x->QZ_Base().ResizeLastCalcHoehe);
+      ASSERT_LT(eigen, 90) << i;
+      const QRect ist = x->geometry();
+      const QRect zelle = g->QZ_GetZelle(1, i + 2)->rect();
+      if (soll[i] == Fuellt) {
+        EXPECT_EQ(ist.top(), 0) << i;
+        EXPECT_EQ(ist.height(), zelle.height()) << i;
+      } else {
+        EXPECT_EQ(ist.height(), eigen) << i;
+        EXPECT_NEAR(ist.top(), soll[i] == Oben ? 0 : (zelle.height() - eigen) / 2.0, 1) << i;
+      }
+    }
+  }
+}
+
+TEST_F(LayoutGridTest, RowsFollowChangesInsideCellsAcrossColumnDragsAsAFreshGridWould) {
+  // A grid that went through changes and drags is laid out as a new grid
+  // with the same content: no height is kept from before a change.
+  auto bauen = [](QWidget* w, const QStringList& texte) {
+    auto* g = new CQZContentGrid(w);
+    g->QZ_SetDimension(3, 3);
+    g->QZ_SetColumnsWidth(QStringLiteral("20;30;50;"));
+    for (const QString& t : texte) {
+      auto* x = new CQZText;
+      x->QZ_Text()->SetText(t);
+      g->QZ_AddChild(x);
+    }
+    return g;
+  };
+  const QString lang = QStringLiteral("ein recht langer Text, der in einer schmalen Spalte umbricht");
+  QStringList texte{"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+  QWidget w;
+  w.resize(600, 400);
+  CQZContentGrid* g = bauen(&w, texte);
+  Zeigen(&w);
+  g->QZ_Resize(600, -1);
+  auto zeilen = [](CQZContentGrid* x) {
+    return QVector<double>{x->ZeilenHoehe(1), x->ZeilenHoehe(2), x->ZeilenHoehe(3)};
+  };
+  auto frisch = [&] {
+    QWidget v;
+    v.resize(600, 400);
+    CQZContentGrid* n = bauen(&v, texte);
+    n->QZ_SetColumnsWidth(g->SpaltenBreiten());
+    v.show();
+    n->QZ_Resize(600, -1);
+    return zeilen(n);
+  };
+  const QVector<double> anfang = zeilen(g);
+  // A text grows, a drag narrows its column and widens it again.
+  static_cast<CQZText*>(g->QZ_GetZelle(2, 1)->ZellenControl())->QZ_Text()->SetText(lang);
+  texte[3] = lang;
+  QZCtrl_Flush();
+  EXPECT_GT(g->ZeilenHoehe(2), anfang[1]);
+  EXPECT_EQ(zeilen(g), frisch());
+  ASSERT_TRUE(g->ResizeColumnByAbsolut(1, 60));
+  g->QZ_ResizeNow(false);
+  EXPECT_EQ(zeilen(g), frisch());
+  ASSERT_TRUE(g->ResizeColumnByAbsolut(1, -60));
+  g->QZ_ResizeNow(false);
+  EXPECT_EQ(zeilen(g), frisch());
+  // A hidden control gives its row up; shown again it counts again.
+  g->QZ_GetZelle(2, 1)->ZellenControl()->hide();
+  g->QZ_GetZelle(2, 2)->ZellenControl()->hide();
+  g->QZ_GetZelle(2, 3)->ZellenControl()->hide();
+  g->QZ_ResizeNow(false);
+  EXPECT_EQ(g->ZeilenHoehe(2), 5);
+  g->QZ_GetZelle(2, 1)->ZellenControl()->show();
+  g->QZ_GetZelle(2, 2)->ZellenControl()->show();
+  g->QZ_GetZelle(2, 3)->ZellenControl()->show();
+  g->QZ_ResizeNow(false);
+  EXPECT_EQ(zeilen(g), frisch());
+}
+
 TEST_F(LayoutGridTest, RowDefinitionJoinsColumnsAndRefusesAWrongPartCount) {
   CQZContentGrid g;
   g.QZ_SetDimension(1, 4);
@@ -224,35 +330,47 @@ TEST_F(LayoutGridTest, SplittersSitOnTheFirstRowAndADragResizesLive) {
   EXPECT_EQ(eins.QZ_GetZelle(1, 1)->SplitterR(), nullptr);
 }
 
-TEST_F(LayoutGridTest, TabAndArrowsWalkTheCellsInReadingOrderAndCellsNameTheirHeader) {
+TEST_F(LayoutGridTest, TabWalksInReadingOrderUpAndDownTheColumnAndCellsNameTheirHeader) {
   QZ_Accessibility_Installieren();
   QWidget w;
-  w.resize(400, 200);
+  w.resize(400, 300);
   auto* g = new CQZContentGrid(&w);
   g->setObjectName(QStringLiteral("g"));
-  g->QZ_SetDimension(2, 2);
-  QList<CQZButton*> b;
-  const QStringList texte{"Name", "Ort", "Meier", "Bern"};
+  g->QZ_SetDimension(4, 2);
+  // Row 3 starts with a text: no focus there.
+  QList<QWidget*> b;
+  const QStringList texte{"Name", "Ort", "Meier", "Bern", "", "Zug", "Huber", "Genf"};
   for (const QString& t : texte) {
-    b << new CQZButton;
-    b.last()->QZ_Text()->SetText(t);
-    b.last()->setFocusPolicy(Qt::StrongFocus);
+    if (t.isEmpty()) {
+      b << new CQZText;
+    } else {
+      auto* k = new CQZButton;
+      k->QZ_Text()->SetText(t);
+      k->setFocusPolicy(Qt::StrongFocus);
+      b << k;
+    }
     g->QZ_AddChild(b.last());
   }
   Zeigen(&w);
   g->QZ_Resize(400, -1);
   QZCtrl_Flush();
-  b[0]->setFocus();
-  QTest::keyClick(b[0], Qt::Key_Tab);
-  EXPECT_TRUE(b[1]->hasFocus());
-  QTest::keyClick(b[1], Qt::Key_Tab);
-  EXPECT_TRUE(b[2]->hasFocus());
-  QTest::keyClick(b[2], Qt::Key_Right);
-  EXPECT_TRUE(b[3]->hasFocus());
-  QTest::keyClick(b[3], Qt::Key_Up);
-  EXPECT_TRUE(b[2]->hasFocus());
-  QTest::keyClick(b[2], Qt::Key_Backtab);
-  EXPECT_TRUE(b[1]->hasFocus());
+  // From the focused control, a key, where the focus is then.
+  const struct {
+    int von;
+    Qt::Key taste;
+    int nach;
+  } faelle[] = {
+      {0, Qt::Key_Tab, 1},     {1, Qt::Key_Tab, 2},     {3, Qt::Key_Tab, 5},   {5, Qt::Key_Backtab, 3},
+      {0, Qt::Key_Right, 1},   {3, Qt::Key_Left, 2},    {0, Qt::Key_Down, 2},  {2, Qt::Key_Down, 6},
+      {6, Qt::Key_Up, 2},      {1, Qt::Key_Down, 3},    {3, Qt::Key_Down, 5},  {5, Qt::Key_Down, 7},
+      {7, Qt::Key_Down, 7},    {7, Qt::Key_Up, 5},      {1, Qt::Key_Up, 1},
+  };
+  for (const auto& f : faelle) {
+    b[f.von]->setFocus();
+    ASSERT_TRUE(b[f.von]->hasFocus());
+    QTest::keyClick(b[f.von], f.taste);
+    EXPECT_TRUE(b[f.nach]->hasFocus()) << f.von << " key " << f.taste << " expected " << f.nach;
+  }
 
   QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(g);
   ASSERT_NE(tab, nullptr);

@@ -3,9 +3,11 @@
 #include "toolkit/cont_grid_splitter.h"
 #include "toolkit/cont_gridbox.h"
 #include "toolkit/cont_table_grid.h"
+#include "toolkit/ctrl_button.h"
 #include "toolkit_test_util.h"
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include <cmath>
 
@@ -177,6 +179,38 @@ TEST_F(TableGridTest, GridBoxColoursTheTableAndFolds) {
   box.SetQZ_Value(QStringLiteral("0"));
   box.QZ_ApplyChanges();
   EXPECT_FALSE(box.Grid()->QZ_Sichtbar());
+}
+
+TEST_F(TableGridTest, DownAndUpFollowTheLogicalColumnAcrossTheFixedSections) {
+  QWidget w;
+  w.resize(500, 300);
+  auto* t = new CQZGrid(&w);
+  t->QZ_SetDimension(4, 3, 1, 1);
+  QList<CQZButton*> b;
+  for (int i = 0; i < 12; ++i) {
+    b << new CQZButton;
+    b.last()->QZ_Text()->SetText(QString::number(i));
+    b.last()->setFocusPolicy(Qt::StrongFocus);
+    t->QZ_AddChild(b.last());
+  }
+  Zeigen(&w);
+  t->QZ_Resize(500, -1);
+  QZCtrl_Flush();
+  // Corner to left section, top to body, and back; the last row stays.
+  const struct {
+    int von;
+    Qt::Key taste;
+    int nach;
+  } faelle[] = {
+      {0, Qt::Key_Down, 3}, {3, Qt::Key_Down, 6}, {3, Qt::Key_Up, 0},   {2, Qt::Key_Down, 5}, {5, Qt::Key_Up, 2},
+      {11, Qt::Key_Down, 11}, {4, Qt::Key_Tab, 5}, {5, Qt::Key_Tab, 6}, {6, Qt::Key_Backtab, 5},
+  };
+  for (const auto& f : faelle) {
+    b[f.von]->setFocus();
+    ASSERT_TRUE(b[f.von]->hasFocus());
+    QTest::keyClick(b[f.von], f.taste);
+    EXPECT_TRUE(b[f.nach]->hasFocus()) << f.von << " key " << f.taste << " expected " << f.nach;
+  }
 }
 
 }  // namespace
