@@ -117,11 +117,11 @@ namespace {
 
 constexpr auto kOffen = TQZBaseStates(TQZBaseState::tqzbs_NeedApplyChanges) | TQZBaseState::tqzbs_needResize;
 
-bool NichtsOffen(const QObject* o) {
+bool NichtsOffen(const QObject* o, TQZBaseStates marken = kOffen) {
   for (const QObject* k : o->children()) {
     if (!k->isWidgetType()) continue;
-    if (auto* c = qobject_cast<const CQZCtrl_Base*>(k); c && (c->QZ_Base().State & kOffen)) return false;
-    if (!NichtsOffen(k)) return false;
+    if (auto* c = qobject_cast<const CQZCtrl_Base*>(k); c && (c->QZ_Base().State & marken)) return false;
+    if (!NichtsOffen(k, marken)) return false;
   }
   return true;
 }
@@ -169,7 +169,9 @@ void CQZContentGridZelle::NachMessungPlatzieren() {
 void CQZContentGridZelle::QZ_ApplyChanges() {
   // Apply passes of the enclosing controls reach every cell several times per
   // layout; a cell with nothing changed inside keeps its look.
-  if (FAngewendet && Unveraendert()) return;
+  // (A new width alone asks for no apply pass.)
+  constexpr TQZBaseStates anwenden(TQZBaseState::tqzbs_NeedApplyChanges);
+  if (FAngewendet && !(FQZBase.State & anwenden) && NichtsOffen(this, anwenden)) return;
   FAngewendet = true;
   if (!FNoApplyOfChild) {
     // Empty colours come from the grid: its frame colours are the cells'.
