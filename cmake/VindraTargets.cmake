@@ -1,3 +1,16 @@
+# Precompiled headers: most of the build time goes into parsing Qt and the
+# test framework again for every file. A target with a few sources gets the
+# set precompiled once (-DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns it off).
+function(vindra_precompile target header)
+  get_target_property(_sources ${target} SOURCES)
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH _sources _count)
+  if(_count GREATER_EQUAL 3)
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${header}>")
+  endif()
+endfunction()
+
 # One static library per source folder. Sources are picked up from the folder
 # (and its sub-folders), so adding a file needs no edit here.
 function(vindra_library name)
@@ -11,6 +24,7 @@ function(vindra_library name)
     add_library(${_target} STATIC ${_src} ${_hdr})
     target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${_target} PUBLIC ${ARG_DEPS})
+    vindra_precompile(${_target} common.h)
   else()
     add_library(${_target} INTERFACE)
     target_include_directories(${_target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -28,6 +42,10 @@ function(vindra_test name)
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Qt6::Widgets)
+  # Test code is not hot: no optimiser passes over it, which halves its
+  # compile time (the libraries under test keep the build's optimisation).
+  target_compile_options(${name} PRIVATE -O0)
+  vindra_precompile(${name} tests.h)
   if(ARG_GUI)
     target_compile_definitions(${name} PRIVATE VINDRA_TEST_GUI=1)
   endif()
