@@ -186,6 +186,10 @@ void CTCP_vindra_PingTimer::CheckPingPoll(int s) {
     if (ja) senden = false;
   }
   if (!client_.GetTcpConnected(CTCP_vindra_Send_Typ::tstPing)) senden = false;
+  // A server call being carried out (a box or file dialog a person sits in)
+  // frees the slot, but the server waits for that call's answer: a ping now
+  // would land inside its exchange and break it. It goes after the call.
+  if (client_.GetIsTCPFunkProcessing()) senden = false;
   if (!senden) return;
 
   FSendPingNow.store(false);

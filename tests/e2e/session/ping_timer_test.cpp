@@ -147,6 +147,35 @@ TEST_F(PingTimer, LayoutReportsAreSpacedWaitForDialogsAndRepeatUntilFetched) {
   Fertig();
 }
 
+// A server call may open a box or a file dialog and a person may sit in it
+// past the ping interval. The slot is free while the call runs, but the
+// server waits for the call's answer: a ping then would break its exchange
+// (the session reconnects and the person's answer is lost). The ping waits;
+// after the call the pings go on.
+TEST_F(PingTimer, NoPingIntoAServerCallThatIsBeingCarriedOut) {
+  s.Expect("^OC" + F + "frage" + F + "$")
+      .Call("MELDUNG", "Frage" + I + "Weiter?" + I + "JN" + I + "1" + I, "^YES$")
+      .EndExchange()
+      .Expect(Ping("3"))  // asked for during the call, sent after it
+      .EndExchange()
+      .Expect(Ping("60"))
+      .EndExchange()
+      .ExpectClosed();
+  Starten();
+  CTCP_vindra_PingTimer& p = u.Client().PingTimer();
+  // The box stands in for the person, who takes longer than the ping
+  // interval; the window became active meanwhile.
+  CQZDispatcher::Instance().Registriere(QStringLiteral("MELDUNG"), [&](const QStringList&, IQZSendeVorgang*) {
+    p.SendPingNow();
+    for (int t : {30, 31, 60}) p.CheckPingPoll(t);
+    return QStringLiteral("YES");
+  });
+  EXPECT_TRUE(u.Senden(QStringLiteral("OC\x02" "frage\x02")));
+  Ticks({3, 60});
+  CQZDispatcher::Instance().Entferne(QStringLiteral("MELDUNG"));
+  Fertig();
+}
+
 TEST_F(PingTimer, TimeLeftOnlyWhileTheTaskRuns) {
   s.ExpectClosed();
   s.Start(u.Server());
