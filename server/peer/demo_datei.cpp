@@ -252,7 +252,9 @@ bool ShowFileWindow(CExchange& x, CDemoSession& s) {
   } else if (!ChangeObject(x, kW, "ordner", {{"INHALT", liste}})) {
     return false;
   }
-  return x.Call("FENSTER_ANZEIGEN", std::vector<std::string>{kW}).ok;
+  if (!x.Call("FENSTER_ANZEIGEN", std::vector<std::string>{kW}).ok) return false;
+  if (s.screens.log) s.screens.log("file window shown");
+  return true;
 }
 
 bool HandleFileEvent(CExchange& x, CDemoSession& s, const CDemoEvent& e) {

@@ -1,31 +1,56 @@
 #include "demo_run.h"
 #include "xvfb_display.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// A private X server for each test; the demo server and the client on it.
+class AppXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString fehler;
+    if (!x.Start(&fehler)) GTEST_SKIP() << fehler.toStdString();
+  }
+
+  // The server (opening on the demo window `erstes`, else on its start
+  // window), the client on this display, its session and its window.
+  void Starten(const QString& erstes = {}) {
+    if (!erstes.isEmpty()) run.SetServerUmgebung("VINDRA_DEMO_FENSTER", erstes);
+    QString fehler;
+    ASSERT_TRUE(run.StartServer(&fehler)) << fehler.toStdString();
+    ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
+    ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
+        << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
+    fenster = x.ProgrammFenster();
+    ASSERT_FALSE(fenster.isEmpty());
+  }
+
+  CXvfbDisplay x;
+  CDemoRun run;
+  QString fenster;  // the program's X window
+};
 
 // A person's path through a real X window: the demo's start window comes up,
 // a mouse click on its first button and the Return key on the focused button
 // each reach the server as that button's event.
-TEST(AppXvfb, ClickAndKeyOnTheDemoWindowReachTheServer) {
-  CXvfbDisplay x;
-  QString fehler;
-  if (!x.Start(&fehler)) GTEST_SKIP() << fehler.toStdString();
-  CDemoRun run;
-  ASSERT_TRUE(run.StartServer(&fehler)) << fehler.toStdString();
-  ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
-  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
-      << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
-
-  const QString fenster = x.ProgrammFenster();
-  ASSERT_FALSE(fenster.isEmpty());
+TEST_F(AppXvfb, ClickAndKeyOnTheDemoWindowReachTheServer) {
+  ASSERT_NO_FATAL_FAILURE(Starten());
 
   // The start window's first button ("Text und Farbe ändern"): the window
   // has no frame under a bare X server, so window and screen pixels agree.
-  // The navigation bar above the window moves it down by its height.
+  // The navigation bar above the window moves it down by its height. A click
+  // in the first moments after the window comes up can go unheard: again.
   const QRegularExpression klick("event START_btn_aendern");
-  for (int versuch = 0; versuch < 3 && run.ServerLog().count(klick) == 0; ++versuch) {
+  for (int versuch = 0; versuch < 10 && run.ServerLog().count(klick) == 0; ++versuch) {
     ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "225", QString::number(421 + kDemoNaviHoehe), "click", "1"}));
-    run.WaitServerLog(klick, 5000);
+    run.WaitServerLog(klick, 1500);
   }
   const int nach_klick = run.ServerLog().count(klick);
   ASSERT_GE(nach_klick, 1) << run.ServerLog().toStdString();
@@ -40,25 +65,16 @@ TEST(AppXvfb, ClickAndKeyOnTheDemoWindowReachTheServer) {
 // A person picks a payment in the demo's choice list by keys: a click into
 // its search box, a word typed (the server narrows the list), Down into the
 // list, Down past the header, Return; the server hears exactly the key.
-TEST(AppXvfb, APersonPicksAPaymentByKeysAndTheServerGetsTheKey) {
-  CXvfbDisplay x;
-  QString fehler;
-  if (!x.Start(&fehler)) GTEST_SKIP() << fehler.toStdString();
-  CDemoRun run;
-  ASSERT_TRUE(run.StartServer(&fehler)) << fehler.toStdString();
-  ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
-  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
-      << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
-  const QString fenster = x.ProgrammFenster();
-  ASSERT_FALSE(fenster.isEmpty());
+TEST_F(AppXvfb, APersonPicksAPaymentByKeysAndTheServerGetsTheKey) {
+  ASSERT_NO_FATAL_FAILURE(Starten());
 
   // The search box of the payment choice (window and screen pixels agree).
   const QRegularExpression suche(R"(event \*\*ACSEARCH\*\*\\x02START_zahlart\\x03rech\\x02)");
-  for (int versuch = 0; versuch < 3 && run.ServerLog().count(suche) == 0; ++versuch) {
+  for (int versuch = 0; versuch < 8 && run.ServerLog().count(suche) == 0; ++versuch) {
     ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "201", QString::number(519 + kDemoNaviHoehe), "click", "1"}));
     ASSERT_TRUE(x.Xdotool({"key", "--window", fenster, "ctrl+a", "BackSpace"}));
     ASSERT_TRUE(x.Xdotool({"type", "--window", fenster, "--delay", "60", "rech"}));
-    run.WaitServerLog(suche, 5000);
+    run.WaitServerLog(suche, 2000);
   }
   ASSERT_GE(run.ServerLog().count(suche), 1) << run.ServerLog().toStdString();
   // The narrowed list arrives in the same exchange; give it a moment on screen.
@@ -72,17 +88,8 @@ TEST(AppXvfb, APersonPicksAPaymentByKeysAndTheServerGetsTheKey) {
 
 // A question box in a real X window: F2 makes the demo server ask yes or no,
 // the person answers with the letter key, and the answer reaches the server.
-TEST(AppXvfb, AQuestionIsAnsweredWithAKey) {
-  CXvfbDisplay x;
-  QString fehler;
-  if (!x.Start(&fehler)) GTEST_SKIP() << fehler.toStdString();
-  CDemoRun run;
-  ASSERT_TRUE(run.StartServer(&fehler)) << fehler.toStdString();
-  ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
-  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
-      << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
-  const QString fenster = x.ProgrammFenster();
-  ASSERT_FALSE(fenster.isEmpty());
+TEST_F(AppXvfb, AQuestionIsAnsweredWithAKey) {
+  ASSERT_NO_FATAL_FAILURE(Starten());
 
   const QRegularExpression frage("FTASTE:F2@");
   for (int versuch = 0; versuch < 3 && run.ServerLog().count(frage) == 0; ++versuch) {
@@ -103,18 +110,8 @@ TEST(AppXvfb, AQuestionIsAnsweredWithAKey) {
 // alone: Tab from field to field, digits and letters as real key events. The
 // server receives exactly the values in their server form (the mask's
 // literal, the number in its English form, the date as YYYYMMDD).
-TEST(AppXvfb, APersonTypesIntoTheOrderFormAndTheServerGetsExactlyTheValues) {
-  CXvfbDisplay x;
-  QString fehler;
-  if (!x.Start(&fehler)) GTEST_SKIP() << fehler.toStdString();
-  CDemoRun run;
-  run.SetServerUmgebung("VINDRA_DEMO_FENSTER", "BESTELLUNG");
-  ASSERT_TRUE(run.StartServer(&fehler)) << fehler.toStdString();
-  ASSERT_TRUE(run.StartClient(x.Display(), &fehler)) << fehler.toStdString();
-  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("session \\S+ opened"), 60000).isEmpty())
-      << run.ServerLog().toStdString() << run.ClientOutput().toStdString();
-  const QString fenster = x.ProgrammFenster();
-  ASSERT_FALSE(fenster.isEmpty());
+TEST_F(AppXvfb, APersonTypesIntoTheOrderFormAndTheServerGetsExactlyTheValues) {
+  ASSERT_NO_FATAL_FAILURE(Starten("BESTELLUNG"));
 
   ASSERT_FALSE(run.WaitServerLog(QRegularExpression("order form shown"), 60000).isEmpty()) << run.ServerLog().toStdString();
   // Without a window manager nobody gives the window the keyboard: as a
@@ -154,3 +151,51 @@ TEST(AppXvfb, APersonTypesIntoTheOrderFormAndTheServerGetsExactlyTheValues) {
     EXPECT_EQ(run.ServerLog().count(wert), 1) << run.ServerLog().toStdString();
   }
 }
+
+// A person uploads a file in a real X window: the file window's upload
+// button opens the file dialog, the person types the path of a file outside
+// the program's home into its name field and presses Return. Only that pick
+// lets the file out; it reaches the server whole (size and SHA-256).
+TEST_F(AppXvfb, APersonPicksAFileInTheDialogByKeysAndItsUploadArrivesWhole) {
+  QTemporaryDir aussen;
+  ASSERT_TRUE(aussen.isValid());
+  const QString pfad = aussen.filePath("bericht.bin");
+  QByteArray inhalt(150 * 1024, '\0');
+  std::mt19937 zufall(17);
+  for (char& c : inhalt) c = static_cast<char>(zufall());
+  {
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(inhalt), inhalt.size());
+  }
+  ASSERT_NO_FATAL_FAILURE(Starten("DATEI"));
+  ASSERT_FALSE(run.WaitServerLog(QRegularExpression("file window shown"), 60000).isEmpty())
+      << run.ServerLog().toStdString();
+
+  // "Datei hochladen", the second of the window's action buttons. A click in
+  // the first moments after the window comes up can go unheard (as in the
+  // first test): again until the server hears the button, never once it has.
+  const QRegularExpression knopf("event DATEI_btn_hochladen");
+  for (int versuch = 0; versuch < 10 && run.ServerLog().count(knopf) == 0; ++versuch) {
+    ASSERT_TRUE(x.Xdotool({"mousemove", "--window", fenster, "250", QString::number(176 + kDemoNaviHoehe), "click", "1"}));
+    run.WaitServerLog(knopf, 1500);
+  }
+  ASSERT_GE(run.ServerLog().count(knopf), 1) << run.ServerLog().toStdString();
+  // The dialog has the server's title.
+  QString dialog;
+  ASSERT_TRUE(x.Xdotool({"search", "--sync", "--onlyvisible", "--name", "^Datei zum Hochladen"}, &dialog, 20000))
+      << run.ServerLog().toStdString();
+  dialog = dialog.section('\n', 0, 0);
+  // The dialog opens with the focus in its name field; without a window
+  // manager nobody gives it the keyboard.
+  ASSERT_TRUE(x.Xdotool({"windowfocus", "--sync", dialog}));
+  ASSERT_TRUE(x.Xdotool({"type", "--delay", "20", pfad}));
+  ASSERT_TRUE(x.Xdotool({"key", "Return"}));
+
+  const QByteArray sha = QCryptographicHash::hash(inhalt, QCryptographicHash::Sha256).toHex();
+  const QRegularExpression hochgeladen("upload bericht\\.bin 153600 bytes sha256 " + QString::fromLatin1(sha));
+  EXPECT_FALSE(run.WaitServerLog(hochgeladen, 30000).isEmpty()) << run.ServerLog().toStdString();
+  EXPECT_EQ(run.ServerLog().count(QRegularExpression("upload ")), 1) << run.ServerLog().toStdString();
+}
+
+}  // namespace
