@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -237,6 +238,12 @@ class SessionUmgebung {
   QStringList status_;
 };
 
+// Field and item separators and the line mark for test texts.
+inline const std::string F = "\x02";
+inline const std::string I = "\x03";
+inline const std::string LM = "\x8A";
+inline QString QF(const char* text) { return QString::fromLatin1(text); }
+
 // The server's half of a scripted session test: failures gathered for the
 // test to report, and the cluster selection answered so that the client
 // stays on this connection.
@@ -267,10 +274,67 @@ struct SkriptServer {
     }
     return ch.SendRaw(vsrv::ClusterAnswer(felder[2], std::strtol(felder[3].c_str(), nullptr, 10)));
   }
+
+  // One session: the cluster selection, INIT ended at once, then every other
+  // message to `nachricht` (false ends the session) until "RELEASE" or the
+  // line closes; any other failed read is a fault. `limit_ms` bounds each
+  // read and each answer to a call.
+  using Nachricht = std::function<bool(vsrv::CChannel&, vsrv::CExchange&, const std::string&)>;
+  void Sitzung(std::shared_ptr<vsrv::CPeerConnection> c, int limit_ms, const Nachricht& nachricht) {
+    vsrv::CChannel ch(std::move(c));
+    if (!ClusterBleiben(ch)) return;
+    vsrv::CExchange ex(ch, limit_ms);
+    std::string m;
+    for (;;) {
+      const vsrv::ReadStatus st = ch.ReadMessage(m, limit_ms);
+      if (st == vsrv::ReadStatus::Closed) return;
+      if (st != vsrv::ReadStatus::Ok) return Fehler(std::string("read: ") + vsrv::ReadStatusText(st));
+      if (m == "RELEASE") return;
+      if (m == "INIT" + F + "vindra_app" + F) {
+        ex.End();
+      } else if (!nachricht(ch, ex, m)) {
+        return;
+      }
+    }
+  }
 };
 
-// Field and item separators and the line mark for test texts.
-inline const std::string F = "\x02";
-inline const std::string I = "\x03";
-inline const std::string LM = "\x8A";
-inline QString QF(const char* text) { return QString::fromLatin1(text); }
+
+// The server's half of a session test that answers every client event
+// ("OC") with one call: INIT ends at once; `aufruf` makes the call from the
+// event's fields, and the answer is kept before the exchange ends (the
+// client's operation returns then).
+struct AufrufServer : SkriptServer {
+  using Aufruf = std::function<vsrv::CExchange::Answer(vsrv::CExchange&, const std::vector<std::string>& ereignis)>;
+
+  explicit AufrufServer(Aufruf a) : aufruf(std::move(a)) {}
+
+  // A new one serving the sessions of `server`.
+  static std::shared_ptr<AufrufServer> Bei(vsrv::CServer& server, Aufruf a) {
+    auto s = std::make_shared<AufrufServer>(std::move(a));
+    server.SetHandler([s](std::shared_ptr<vsrv::CPeerConnection> c) { (*s)(std::move(c)); });
+    return s;
+  }
+
+  void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
+    Sitzung(std::move(c), 20000, [this](vsrv::CChannel&, vsrv::CExchange& ex, const std::string& m) {
+      if (m.rfind("OC" + F, 0) != 0) return true;
+      const vsrv::CExchange::Answer a = aufruf(ex, vsrv::SplitList(m));
+      {
+        std::lock_guard g(lock);
+        antworten.push_back(a.ok ? a.text : "<no answer>");
+      }
+      ex.End();
+      return true;
+    });
+  }
+
+  // The answer to the latest call.
+  std::string Letzte() {
+    std::lock_guard g(lock);
+    return antworten.empty() ? std::string() : antworten.back();
+  }
+
+  const Aufruf aufruf;
+  std::vector<std::string> antworten;  // under `lock`
+};

@@ -69,20 +69,18 @@ struct FolgeServer : SkriptServer {
   }
 
   void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
-    vsrv::CChannel ch(std::move(c));
-    if (!ClusterBleiben(ch)) return;
-    std::string m;
-    vsrv::CExchange ex(ch, 60000);
-    for (;;) {
-      if (ch.ReadMessage(m, 60000) != vsrv::ReadStatus::Ok || m == "RELEASE") return;
-      if (m == "INIT" + F + "vindra_app" + F) {
-        ex.End();
-        continue;
-      }
+    Sitzung(std::move(c), 60000, [this](vsrv::CChannel& ch, vsrv::CExchange& ex, const std::string& m) {
       const auto it = m.rfind("OC" + F, 0) == 0 ? ablauf.find(m.substr(3, m.size() - 4)) : ablauf.end();
-      if (it == ablauf.end()) return Fehler("unexpected " + vsrv::Printable(m));
-      if (!Austausch(ch, ex, it->second) || !ex.End()) return Fehler("exchange " + it->first + " broke off");
-    }
+      if (it == ablauf.end()) {
+        Fehler("unexpected " + vsrv::Printable(m));
+        return false;
+      }
+      if (!Austausch(ch, ex, it->second) || !ex.End()) {
+        Fehler("exchange " + it->first + " broke off");
+        return false;
+      }
+      return true;
+    });
   }
 };
 

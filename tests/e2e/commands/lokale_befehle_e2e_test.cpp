@@ -16,16 +16,8 @@ struct Server : SkriptServer {
   std::map<std::string, vsrv::CExchange::Answer> antworten;
 
   void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
-    vsrv::CChannel ch(std::move(c));
-    if (!ClusterBleiben(ch)) return;
-    std::string m;
-    vsrv::CExchange ex(ch, 60000);
-    for (;;) {
-      const vsrv::ReadStatus st = ch.ReadMessage(m, 60000);
-      if (st != vsrv::ReadStatus::Ok) return;
-      if (m == "INIT" + F + "vindra_app" + F) {
-        ex.End();
-      } else if (m == "OC" + F + "dateien" + F) {
+    Sitzung(std::move(c), 60000, [this](vsrv::CChannel&, vsrv::CExchange& ex, const std::string& m) {
+      if (m == "OC" + F + "dateien" + F) {
         std::map<std::string, vsrv::CExchange::Answer> a;
         a["download"] = ex.Download("*Download*/bericht.bin", inhalt);
         a["inhalt"] = ex.Call("ORDNER_INHALT", {"*Download*", ""});
@@ -39,10 +31,9 @@ struct Server : SkriptServer {
         ex.End();
         std::lock_guard g(lock);
         antworten = std::move(a);
-      } else if (m == "RELEASE") {
-        return;
       }
-    }
+      return true;
+    });
   }
 };
 

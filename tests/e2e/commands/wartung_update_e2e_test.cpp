@@ -13,36 +13,6 @@
 
 namespace {
 
-// Sends SET_SETTINGS UPDATE whenever the client's "OC" message comes.
-struct Server : SkriptServer {
-  std::vector<std::string> antworten;
-
-  void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
-    vsrv::CChannel ch(std::move(c));
-    if (!ClusterBleiben(ch)) return;
-    std::string m;
-    vsrv::CExchange ex(ch, 20000);
-    for (;;) {
-      if (ch.ReadMessage(m, 20000) != vsrv::ReadStatus::Ok || m == "RELEASE") return;
-      if (m == "INIT" + F + "vindra_app" + F) {
-        ex.End();
-      } else if (m.rfind("OC" + F, 0) == 0) {
-        const vsrv::CExchange::Answer a = ex.Call("SET_SETTINGS", {"UPDATE"});
-        {
-          // Noted before the exchange ends: the client's operation returns then.
-          std::lock_guard g(lock);
-          antworten.push_back(a.ok ? a.text : "<no answer>");
-        }
-        ex.End();
-      }
-    }
-  }
-  std::string Letzte() {
-    std::lock_guard g(lock);
-    return antworten.empty() ? std::string() : antworten.back();
-  }
-};
-
 QByteArray Signiert(EVP_PKEY* key, const QByteArray& daten) {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   QByteArray sig(64, '\0');
@@ -84,8 +54,9 @@ TEST(WartungUpdateE2E, TheServersUpdateOrderStartsOnlyAValidlySignedUpdater) {
   ziele.DeinstallBereinigen = [&](const QString& aktion) { return ctrl.SET_DEINSTALL_BEREINIGEN(aktion); };
   CQZSettingsBefehle befehle(std::move(ziele));
   befehle.Registrieren();
-  auto server = std::make_shared<Server>();
-  u.Server().SetHandler([server](std::shared_ptr<vsrv::CPeerConnection> c) { (*server)(std::move(c)); });
+  // SET_SETTINGS UPDATE whenever the client's event comes.
+  const auto server = AufrufServer::Bei(
+      u.Server(), [](vsrv::CExchange& ex, const std::vector<std::string>&) { return ex.Call("SET_SETTINGS", {"UPDATE"}); });
 
   // The "updater" records how it was started.
   const QString updater = QZDateiPfade().home + kQZUpdater_Name;

@@ -12,39 +12,6 @@
 
 namespace {
 
-// Calls NOTIFICATION SET_SERVICE with the online id and interval the
-// client's "OC" message names.
-struct Server : SkriptServer {
-  std::vector<std::string> antworten;
-
-  void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
-    vsrv::CChannel ch(std::move(c));
-    if (!ClusterBleiben(ch)) return;
-    std::string m;
-    vsrv::CExchange ex(ch, 20000);
-    for (;;) {
-      if (ch.ReadMessage(m, 20000) != vsrv::ReadStatus::Ok || m == "RELEASE") return;
-      if (m == "INIT" + F + "vindra_app" + F) {
-        ex.End();
-      } else if (m.rfind("OC" + F, 0) == 0) {
-        const auto teile = vsrv::SplitList(m);
-        const vsrv::CExchange::Answer a = ex.Call(
-            "NOTIFICATION", {"SET_SERVICE", teile.size() > 1 ? teile[1] : "", teile.size() > 2 ? teile[2] : ""});
-        {
-          // Noted before the exchange ends: the client's operation returns then.
-          std::lock_guard g(lock);
-          antworten.push_back(a.ok ? a.text : "<no answer>");
-        }
-        ex.End();
-      }
-    }
-  }
-  std::string Letzte() {
-    std::lock_guard g(lock);
-    return antworten.empty() ? std::string() : antworten.back();
-  }
-};
-
 TEST(NotifSetServiceE2E, SwitchedOnAndOffByTheServer) {
   SessionUmgebung u;
   QTemporaryDir tmp;
@@ -63,8 +30,11 @@ TEST(NotifSetServiceE2E, SwitchedOnAndOffByTheServer) {
   Befehl_Notification_SetHandler({QZNotification_Push, QZNotification_SetService});
   CQZLokaleBefehle befehle(RQZLokaleZiele{});
   befehle.Registrieren();
-  auto server = std::make_shared<Server>();
-  u.Server().SetHandler([server](std::shared_ptr<vsrv::CPeerConnection> c) { (*server)(std::move(c)); });
+  // NOTIFICATION SET_SERVICE with the online id and interval the client's
+  // event names.
+  const auto server = AufrufServer::Bei(u.Server(), [](vsrv::CExchange& ex, const std::vector<std::string>& e) {
+    return ex.Call("NOTIFICATION", {"SET_SERVICE", e.size() > 1 ? e[1] : "", e.size() > 2 ? e[2] : ""});
+  });
   auto online_id = [] {
     return QZNotif_OnlineIdEntschluesseln(
         IniFileRead("vindra_notif", "Service", "OnlineID", QString(), kIniModusLokal));

@@ -30,17 +30,8 @@ struct TransferServer : SkriptServer {
   std::string hochgeladen;
 
   void operator()(std::shared_ptr<vsrv::CPeerConnection> c) {
-    vsrv::CChannel ch(std::move(c));
-    if (!ClusterBleiben(ch)) return;
-    std::string m;
-    vsrv::CExchange ex(ch, 120000);
-    for (;;) {
-      const vsrv::ReadStatus st = ch.ReadMessage(m, 120000);
-      if (st == vsrv::ReadStatus::Closed) return;
-      if (st != vsrv::ReadStatus::Ok) return Fehler(std::string("read: ") + vsrv::ReadStatusText(st));
-      if (m == "INIT" + F + "vindra_app" + F) {
-        ex.End();
-      } else if (m == "OC" + F + "down" + F) {
+    Sitzung(std::move(c), 120000, [this](vsrv::CChannel&, vsrv::CExchange& ex, const std::string& m) {
+      if (m == "OC" + F + "down" + F) {
         const auto a = ex.Download("ziel.bin", inhalt);
         if (!a.ok || a.text != "OK") Fehler("download answer: " + a.text + " " + a.error);
         ex.End();
@@ -49,10 +40,9 @@ struct TransferServer : SkriptServer {
         if (!a.ok || a.text != "FILESTREAM" || !a.uploaded) Fehler("upload answer: " + a.text + " " + a.error);
         hochgeladen = a.upload;
         ex.End();
-      } else if (m == "RELEASE") {
-        return;
       }
-    }
+      return true;
+    });
   }
 };
 
