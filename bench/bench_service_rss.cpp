@@ -5,7 +5,9 @@
 // RssShmem from /proc/<pid>/status and the CPU time used; at the end the CPU
 // share over the run and the resident pages by mapping (smaps: private =
 // pages no other process maps, pss = shared pages divided among their users).
-// Usage: bench_service_rss [seconds (180)] [poll interval s (10)]
+// Usage: bench_service_rss [seconds (180)] [poll interval s (10)] [answer (NO_CHANGE)]
+// An answer "NEW_NOTIF" makes the service show its notification at every
+// poll: the figure once the pop-up's fonts and pictures are in.
 // The platform is QT_QPA_PLATFORM of the caller, offscreen when unset;
 // BENCH_PROGRAMM names another build of the program to compare.
 #include "notify/notif_einstellungen.h"
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int sekunden = argc > 1 ? std::max(5, atoi(argv[1])) : 180;
   const int intervall = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+  const std::string antwort = argc > 3 ? argv[3] : "NO_CHANGE";
 
   vsrv::CServerConfig config;
   config.session_ports.clear();
@@ -124,6 +127,8 @@ int main(int argc, char** argv) {
   }
   std::atomic<int> anfragen{0};
   vsrv::CDemoOptions o;
+  o.notif_answer = antwort;
+  if (antwort == "NEW_NOTIF") o.notif_count = "3";
   o.log = [&](const std::string& t) {
     if (t.rfind("notification request answered", 0) == 0) ++anfragen;
   };
@@ -163,7 +168,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const qint64 pid = dienst.processId();
-  std::printf("platform %s, poll every %d s, %d s\n", qPrintable(env.value("QT_QPA_PLATFORM")), intervall, sekunden);
+  std::printf("platform %s, poll every %d s, %d s, answer %s\n", qPrintable(env.value("QT_QPA_PLATFORM")), intervall,
+              sekunden, antwort.c_str());
 
   // The first request marks the start: everything loaded once is in.
   QElapsedTimer t;

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <chrono>
 #include <thread>
@@ -62,9 +61,16 @@ void CDatenbank::LetzteZuruecksetzen() {
   FAktDatensatz = FLastDatensatz;
 }
 
+// Checked by hand: the push service would load the regular expression
+// library for this check alone.
 bool CDatenbank::TabellennameGueltig() const {
-  static const QRegularExpression muster(QStringLiteral("^[A-Za-z0-9_]+$"));
-  return muster.match(dbtable).hasMatch();
+  if (dbtable.isEmpty()) return false;
+  for (const QChar c : dbtable) {
+    const char16_t u = c.unicode();
+    if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_'))
+      return false;
+  }
+  return true;
 }
 
 bool CDatenbank::Fehlschlag(const QString& routine) {

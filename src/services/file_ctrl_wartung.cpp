@@ -240,9 +240,14 @@ void CFileCtrl::Start_Bereinigung(bool beim_start) {
   if (!pfade.debug.isEmpty()) fehler += QZWartung_AlteDateienLoeschen(pfade.debug, kDebugTage);
   if (beim_start) {
     // Report names carry their time stamp, so the name order is the time order.
+    // Matched by hand: a name filter would load the regular expression
+    // library into every start, the push service's too.
     const QDir berichte_ordner(pfade.error);
-    const QStringList berichte =
-        berichte_ordner.entryList({QStringLiteral("appcrash_*.txt")}, QDir::Files, QDir::Name);
+    QStringList berichte;
+    for (const QString& name : berichte_ordner.entryList(QDir::Files, QDir::Name))
+      if (name.startsWith(QLatin1String("appcrash_"), Qt::CaseInsensitive) &&
+          name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        berichte << name;
     for (qsizetype i = 0; i + kBerichteBehalten < berichte.size(); ++i)
       QFile::remove(berichte_ordner.filePath(berichte[i]));
     Ressourcen_Bereinigen(false);

@@ -52,6 +52,8 @@ void DienstSchlankEnde(const std::optional<QByteArray>& alt) {
 
 void VindraSetExitCode(int code) { g_exit_code = code; }
 
+void VindraFensterSymbol() { QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/logo.png"))); }
+
 CQZApplication::CQZApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool CQZApplication::notify(QObject* receiver, QEvent* event) {
@@ -95,7 +97,9 @@ int VindraMain(int argc, char** argv) {
   CQZApplication app(argc, argv);
   if (dienst) DienstSchlankEnde(im_modul);
   QCoreApplication::setApplicationName(QStringLiteral("vindra"));
-  QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/logo.png")));
+  // The service's form shows only in debug mode: its icon comes with it
+  // (the picture decoded here stays in memory, 1.2 MB).
+  if (!dienst) VindraFensterSymbol();
   app.setQuitOnLastWindowClosed(true);
 
   int rc = 0;

@@ -16,3 +16,6 @@ int VindraMain(int argc, char** argv);
 // A start that cannot go on ends the process with this status instead of 0.
 inline constexpr int kExitStartFehler = 3;
 void VindraSetExitCode(int code);
+
+// The program's icon for its windows.
+void VindraFensterSymbol();

@@ -156,24 +156,9 @@ void TMain::Main_Create(const QStringList& arguments) {
   QZMain_SetUmgebungsinfo(QString());
 
   EU_SetHauptfenster(this);
-  zentrale_ = new QWidget(this);
-  auto* stapel = new QVBoxLayout(zentrale_);
-  stapel->setContentsMargins(0, 0, 0, 0);
-  stapel->setSpacing(0);
-  debug_panel_ = new CQZDebugPanel(zentrale_);
-  debug_panel_->SetOptionGeaendert([this](const QString& kennung, bool an) {
-    if (debug_) debug_->Option_Set(kennung, an);
-  });
-  stapel->addWidget(debug_panel_);
-  client_area_ = new QWidget(zentrale_);
-  client_area_->setObjectName(QStringLiteral("Flaeche"));
-  auto* flaeche = new QVBoxLayout(client_area_);
-  flaeche->setContentsMargins(0, 0, 0, 0);
-  start_screen_ = new CStartScreen(client_area_);
-  flaeche->addWidget(start_screen_);
-  stapel->addWidget(client_area_, 1);
-  setCentralWidget(zentrale_);
-  start_screen_->setVisible(true);
+  // The service shows its form only in debug mode: the panels wait until
+  // then (the debug log's text field alone loads every font of the system).
+  if (!IsPushService) FlaecheErstellen();
   resize(1024, 768);
   QZDiag_SetScreenWriter([this](const QString& kategorie, const QString& text) {
     QPointer<TMain> self(this);
@@ -198,6 +183,47 @@ void TMain::Main_Create(const QStringList& arguments) {
   } catch (const EQZFehler&) {
   }
   QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
+}
+
+void TMain::FlaecheErstellen() {
+  if (zentrale_) return;
+  zentrale_ = new QWidget(this);
+  auto* stapel = new QVBoxLayout(zentrale_);
+  stapel->setContentsMargins(0, 0, 0, 0);
+  stapel->setSpacing(0);
+  debug_panel_ = new CQZDebugPanel(zentrale_);
+  debug_panel_->SetOptionGeaendert([this](const QString& kennung, bool an) {
+    if (debug_) debug_->Option_Set(kennung, an);
+  });
+  stapel->addWidget(debug_panel_);
+  client_area_ = new QWidget(zentrale_);
+  client_area_->setObjectName(QStringLiteral("Flaeche"));
+  auto* flaeche = new QVBoxLayout(client_area_);
+  flaeche->setContentsMargins(0, 0, 0, 0);
+  start_screen_ = new CStartScreen(client_area_);
+  flaeche->addWidget(start_screen_);
+  stapel->addWidget(client_area_, 1);
+  setCentralWidget(zentrale_);
+  start_screen_->setVisible(true);
+  if (!IsPushService) return;
+  // Made late: what the panel and the start screen missed so far.
+  if (debug_) {
+    debug_panel_->SetStufe(-1);
+    for (const CQZDebug_Option& opt : debug_->Options()) debug_panel_->DebugOptionsUpdate(opt);
+  }
+  const RQZM_StatusData s = QZMain_GetStatus();
+  QString text = s.text;
+  if (!s.zusatz.isEmpty() && s.zusatz != QLatin1String("*"))
+    text += (text.isEmpty() ? QString() : QString(QChar(kZeilenMarke))) + s.zusatz;
+  start_screen_->SetStatusText(AnzeigeText(text));
+}
+
+void TMain::setVisible(bool visible) {
+  if (visible) {
+    FlaecheErstellen();
+    if (IsPushService && QGuiApplication::windowIcon().isNull()) VindraFensterSymbol();
+  }
+  QMainWindow::setVisible(visible);
 }
 
 // What the notification service needs from the form: the service's debug
@@ -450,7 +476,7 @@ void TMain::Main_Start_Queue() {
   QZMain_SetStatus(QZSprache_Text(QStringLiteral("STARTING"), {QStringLiteral("App")}));
 
   debug_ = std::make_unique<CQZDebug>();
-  debug_panel_->SetStufe(-1);
+  if (debug_panel_) debug_panel_->SetStufe(-1);
   logMain("App wird gestartet (ThreadId: " + QZJump_ThreadIdText() + ")...");
 
   device_info_ = std::make_unique<CDeviceInfo>();

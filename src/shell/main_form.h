@@ -85,6 +85,8 @@ class TMain : public QMainWindow {
   // Shows the form as the program starts it: with the size and place it was
   // closed with, the first time maximized.
   void ShowStart();
+  // Makes the panels first where they wait (the service's form).
+  void setVisible(bool visible) override;
 
   // ---- input and layout
   // Navigation commands: "LOGOUT" asks whether to end the session, any other
@@ -115,6 +117,9 @@ class TMain : public QMainWindow {
 
  private:
   void Main_Create(const QStringList& arguments);
+  // The panels of the form: debug panel and client area with the start
+  // screen (the service makes them when its form is first shown).
+  void FlaecheErstellen();
   void NotificationVerbinden();
   void Main_Activate();
   void Main_Deactivate();

@@ -308,7 +308,7 @@ void TMain::DebugResize() {
 }
 
 void TMain::DebugLogWrite(const QString& kategorie, const QString& text) {
-  if (!debug_panel_) return;
+  FlaecheErstellen();
   debug_panel_->LogZeile(kategorie.isEmpty() ? text : kategorie + ": " + text);
   if (debug_panel_->Stufe() < 0 && debug_ && debug_->Aktiv()) {
     debug_panel_->SetStufe(1);
@@ -319,8 +319,8 @@ void TMain::DebugLogWrite(const QString& kategorie, const QString& text) {
 void TMain::DebugOptionsUpdate(const CQZDebug_Option& opt) {
   QPointer<TMain> self(this);
   QZTask_SyncToMain(QStringLiteral("TMain.DebugOptionsUpdate"), [self, opt] {
-    if (!self || !self->debug_panel_) return;
-    self->debug_panel_->DebugOptionsUpdate(opt);
+    if (!self) return;
+    if (self->debug_panel_) self->debug_panel_->DebugOptionsUpdate(opt);
     if (opt.Kennung == QLatin1String("DEVINFO") && opt.Aktiv && self->device_info_)
       self->device_info_->DbgDeviceInfos(QStringLiteral("DEVINFO"));
   });

@@ -152,6 +152,32 @@ TEST_F(MainFormTest, ServiceModeStopsAfterTheDatabase) {
   EXPECT_EQ(main.windowTitle(), QString("vindra - Benachrichtigungsdienst"));
 }
 
+// The service's form shows only in debug mode: its panels are made when it
+// first shows, with the status and the debug options of the time.
+TEST_F(MainFormTest, ServiceFormMakesItsPanelsWhenFirstShown) {
+  form = std::make_unique<TMain>(QStringList{"-StartAsPushService"});
+  form->ShowStart();
+  ASSERT_TRUE(WaitUntil([&] { return form->StartDone(); }));
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->DebugPanel(), nullptr);
+  EXPECT_FALSE(form->StartScreenVisible());
+  QZMain_SetStatus("Dienst wartet");
+  QZMain_SetZusatz("Warte noch 5 Sekunden");
+
+  form->setVisible(true);  // what the service's debug switch does
+  CQZDebugPanel* panel = form->DebugPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(form->StartScreenVisible());
+  EXPECT_EQ(form->StartScreenStatus(), QString("Dienst wartet\r\nWarte noch 5 Sekunden"));
+  ASSERT_NE(form->Debug(), nullptr);
+  EXPECT_EQ(panel->Optionen()->count(), form->Debug()->Options().size());
+  EXPECT_GT(panel->Optionen()->count(), 0);
+  EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+  form->setVisible(false);
+  form->setVisible(true);
+  EXPECT_EQ(form->DebugPanel(), panel);  // made once
+}
+
 // The service holds the instance lock like every instance; it ends when a
 // maintenance step waits for the next start, instead of keeping it away.
 TEST_F(MainFormTest, ServiceEndsWhenMaintenanceIsPending) {

@@ -300,6 +300,10 @@ TEST_F(DatenbankTest, ConnectFailuresNameTheirCause) {
       {"table name not an identifier", Ordner(), kDbSchluessel, "settings; DROP TABLE x", false,
        "Tabelle 'settings; DROP TABLE x' in 'system' ist nicht vorhanden und konnte auch nicht angelegt werden!" +
            zeile + "Ungültiger Tabellenname"},
+      // An end-of-pattern match would let a line end through.
+      {"table name with a line end", Ordner(), kDbSchluessel, "settings\n", false,
+       "Tabelle 'settings\n' in 'system' ist nicht vorhanden und konnte auch nicht angelegt werden!" + zeile +
+           "Ungültiger Tabellenname"},
       {"shutting down", Ordner(), kDbSchluessel, "settings", true, "App wird beendet!"},
   };
   for (const Fall& f : faelle) {

@@ -31,6 +31,23 @@ TEST_F(FileCtrlTest, FreshStartCreatesTheSevenWorkFoldersAndPublishesTheHome) {
   for (const auto& [id, ordner] : ids) EXPECT_EQ(ctrl_->HoleUndBereinigePfad(id), ordner) << id;
 }
 
+// The start keeps the newest crash reports (their names carry the time) and
+// leaves every other file of errorlog alone.
+TEST_F(FileCtrlTest, StartKeepsTheNewestCrashReports) {
+  const int n = CFileCtrl::kBerichteBehalten + 3;
+  for (int i = 0; i < n; ++i)
+    DateiSchreiben(home_ + QStringLiteral("errorlog/appcrash_2026%1.txt").arg(i, 4, 10, QChar('0')), "r");
+  for (const char* andere : {"appcrash_x.log", "fehler_0000.txt", "appcrash.txt"})
+    DateiSchreiben(home_ + "errorlog/" + andere, "a");
+  Starten();
+  ASSERT_TRUE(ctrl_->Bereit()) << ctrl_->Fehler().toStdString();
+  const QStringList da = QDir(home_ + "errorlog").entryList(QDir::Files, QDir::Name);
+  for (int i = 0; i < n; ++i)
+    EXPECT_EQ(da.contains(QStringLiteral("appcrash_2026%1.txt").arg(i, 4, 10, QChar('0'))), i >= 3) << i;
+  for (const char* andere : {"appcrash_x.log", "fehler_0000.txt", "appcrash.txt"})
+    EXPECT_TRUE(da.contains(andere)) << andere;
+}
+
 TEST_F(FileCtrlTest, HomeChoiceTakesTheFirstUsableCandidateAndLogsEachCheck) {
   DateiSchreiben(root_ + "im_weg", "x");  // a file where a folder should be
   Starten({root_ + "im_weg/home", QString(), home_});
