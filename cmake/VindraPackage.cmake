@@ -5,6 +5,9 @@
 #   vindra-server  the reference server: /usr/bin/vindra-server
 # scripts/package builds them; tests/package checks them.
 include(GNUInstallDirs)
+# Packaging installs the two programs only: it need not build everything else
+# first (benchmarks, tools). scripts/package and the tests build them.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(_pkg ${PROJECT_SOURCE_DIR}/packaging)
 set(_gen ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${_gen})

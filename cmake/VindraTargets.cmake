@@ -33,6 +33,25 @@ function(vindra_library name)
   add_library(vindra::${name} ALIAS ${_target})
 endfunction()
 
+# The test programs share one set of precompiled headers: they all compile
+# with the same options and see the same Qt and test-framework headers, so
+# precompiling it once instead of once per program saves a few seconds of
+# compiler time per test program. The owner is a small program of its own
+# that nothing runs.
+function(vindra_test_precompiled target)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  if(NOT TARGET vindra_test_pch)
+    add_executable(vindra_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/pch/tests_main.cpp)
+    target_link_libraries(vindra_test_pch PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
+    target_compile_options(vindra_test_pch PRIVATE -O0)
+    target_precompile_headers(vindra_test_pch PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/tests.h>")
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vindra_test_pch)
+endfunction()
+
 # A GoogleTest program made of every *_test.cpp in the calling folder.
 # LABEL is one of unit, ui, e2e, proxy. GUI tests get a QApplication on the
 # offscreen platform; the others a QCoreApplication.
@@ -45,7 +64,7 @@ function(vindra_test name)
   # Test code is not hot: no optimiser passes over it, which halves its
   # compile time (the libraries under test keep the build's optimisation).
   target_compile_options(${name} PRIVATE -O0)
-  vindra_precompile(${name} tests.h)
+  vindra_test_precompiled(${name})
   if(ARG_GUI)
     target_compile_definitions(${name} PRIVATE VINDRA_TEST_GUI=1)
   endif()
