@@ -41,8 +41,8 @@ struct CFileCtrl_Optionen {
   QStringList home_kandidaten;
   // The program file and its arguments as the maintenance sees them; empty:
   // the running program's. For tests of the updater and the "x_"/"r_" copies.
-  QString programm_datei;
-  QStringList argumente;
+  QString programm_datei{};
+  QStringList argumente{};
   bool argumente_gesetzt = false;
 };
 

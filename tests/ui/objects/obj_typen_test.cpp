@@ -635,15 +635,18 @@ TEST_F(ObjTypenTest, ChoiceBoxAnswersTheKeyCancelOrNoValue) {
     EXPECT_EQ(box->Titel(), *f.titel ? QString(f.titel) : QZSprache_Text("CHOOSE_OPT") + ":");
     EXPECT_EQ(box->AuswahlListe()->QZ_Value(), "bar");
     QZCtrl_Flush();
-    if (*f.such) EXPECT_EQ(box->AuswahlListe()->QZ_Suche_Text(), f.such);
-    if (*f.such) EXPECT_EQ(box->AuswahlListe()->ListView()->model()->rowCount(), 1);
+    if (*f.such) {
+      EXPECT_EQ(box->AuswahlListe()->QZ_Suche_Text(), f.such);
+      EXPECT_EQ(box->AuswahlListe()->ListView()->model()->rowCount(), 1);
+    }
     for (int k : f.tasten) {
       QWidget* w = QApplication::focusWidget();
       ASSERT_NE(w, nullptr);
       Taste(w, k);
-      if (k == Qt::Key_Down)
+      if (k == Qt::Key_Down) {
         EXPECT_TRUE(WaitUntil([&] { return box->AuswahlListe()->ListView()->hasFocus(); }, 3000))
             << w->objectName().toStdString();
+      }
     }
     ASSERT_TRUE(WaitUntil([&] { return fertig->load() == 1; }, 5000)) << f.antwort;
     EXPECT_EQ(*antwort, f.antwort);

@@ -116,7 +116,9 @@ TEST_F(EingabeTest, HintsForCapsLockAndCtrlEnter) {
     // Caps Lock switched off: the control's own tooltip comes back.
     CQZEingabe::SetCapsLockAbfrage([] { return false; });
     QTest::keyClick(e->InputObj(), Qt::Key_CapsLock);
-    if (f.format != QLatin1String("MEHRZEILIG")) EXPECT_EQ(e->QZ_Tooltip()->Text(), "eigener");
+    if (f.format != QLatin1String("MEHRZEILIG")) {
+      EXPECT_EQ(e->QZ_Tooltip()->Text(), "eigener");
+    }
     delete e;
   }
   CQZEingabe::SetCapsLockAbfrage({});

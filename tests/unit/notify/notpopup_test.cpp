@@ -49,8 +49,9 @@ TEST_F(NotPopUp, SlidesUpAtTheCornerAndAnUpdateKeepsTheWindowAndItsDisplayTime) 
   ASSERT_TRUE(WaitUntil([&] { return p->NotAni()->state() == QAbstractAnimation::Stopped; }, 3000));
   EXPECT_EQ(p->pos(), ziel);
   // The README's picture: VINDRA_SCREENSHOT=docs/notpopup.png unit_notify
-  if (const QString bild = qEnvironmentVariable("VINDRA_SCREENSHOT"); !bild.isEmpty())
+  if (const QString bild = qEnvironmentVariable("VINDRA_SCREENSHOT"); !bild.isEmpty()) {
     EXPECT_TRUE(p->grab().save(bild));
+  }
 
   const int rest = p->HideTimer()->remainingTime();
   Laufen(60);
