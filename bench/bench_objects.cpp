@@ -6,6 +6,9 @@
 // The report ends with the ratio 10,000 / 1,000 (linear: about 10).
 //   BM_EinFluss/N  N texts and buttons in one flowing container (no new
 //     rows): show and paint must grow linearly from 5,000 to 80,000
+//   BM_Speicher/<Art>  heap bytes per object of a shown and painted window
+//     of 10,000 texts, buttons or the mix above, over the same window empty
+//     (malloc's bytes in use, so freed memory Qt keeps cached does not count)
 #include "bench_event_loop.h"
 #include "comm/dispatcher.h"
 #include "objects/obj_ctrl.h"
@@ -17,6 +20,7 @@
 
 #include <memory>
 
+#include <malloc.h>
 #include <time.h>
 
 namespace {
@@ -39,6 +43,21 @@ QString FlussStapel(int anzahl) {
       defs << Def({"W", "BUTTON", "b" + n, "", "Knopf " + n, "TAB", "", "", "", "0"});
     else
       defs << Def({"W", "TEXT", "t" + n, "Text " + n, "", "000 000 000", "TRANSP", "0", ""});
+  }
+  return Nachricht(QStringLiteral("FENSTER_OBJEKTE_ERSTELLEN"), defs);
+}
+
+// Only one kind: "TEXT" or "BUTTON".
+QString EineArt(int anzahl, const QString& art) {
+  QStringList defs;
+  defs.reserve(anzahl);
+  for (int i = 0; i < anzahl; ++i) {
+    const QString n = QString::number(i);
+    if (art == QLatin1String("BUTTON"))
+      defs << Def({"W", "BUTTON", "b" + n, "", "Knopf " + n, "TAB", "", "", "", "0"});
+    else
+      defs << Def({"W", "TEXT", "t" + n, "Zeile " + n + ": ein Text, der umbrechen darf", "", "000 000 000",
+                   "TRANSP", "0", ""});
   }
   return Nachricht(QStringLiteral("FENSTER_OBJEKTE_ERSTELLEN"), defs);
 }
@@ -150,6 +169,55 @@ void BM_VieleFenster(benchmark::State& state) {
   state.counters["cpu_ms_loeschen"] = loeschen / n * 1000;
 }
 
+double HeapBytes() { return static_cast<double>(mallinfo2().uordblks); }
+
+// Heap in use once the window is shown, laid out and painted (posted work
+// done), less the same with the window empty; per object.
+void Speicher(benchmark::State& state, const QString& art) {
+  constexpr int kAnzahl = 10000;
+  QWidget client;
+  client.resize(1100, 800);
+  client.show();
+  CQZObjCtrl ctrl(&client);
+  const QString stapel = art.isEmpty() ? Stapel(kAnzahl) : EineArt(kAnzahl, art);
+  auto fertig = [&] {
+    QZCtrl_Flush();
+    QCoreApplication::processEvents();
+    if (QZ_Fenster* f = ctrl.GetActiveWindow()) f->repaint();
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+  };
+  bool ok = true;
+  double leer = 0, voll = 0, loeschen = 0;
+  for (auto _ : state) {
+    ok = ok && Funk(Nachricht("FENSTER_ERSTELLEN", {"W", "Bench"})) == QLatin1String("OK");
+    ok = ok && Funk(Nachricht("FENSTER_ANZEIGEN", {"W"})) == QLatin1String("OK");
+    fertig();
+    const double h0 = HeapBytes();
+    ok = ok && Funk(Nachricht("FENSTER_LOESCHEN", {"W"})) == QLatin1String("OK");
+    ok = ok && Funk(Nachricht("FENSTER_ERSTELLEN", {"W", "Bench"})) == QLatin1String("OK");
+    ok = ok && Funk(stapel) == QLatin1String("OK");
+    ok = ok && Funk(Nachricht("FENSTER_ANZEIGEN", {"W"})) == QLatin1String("OK");
+    fertig();
+    const double h1 = HeapBytes();
+    const double t0 = CpuSek();
+    ok = ok && Funk(Nachricht("FENSTER_LOESCHEN", {"W"})) == QLatin1String("OK");
+    QCoreApplication::processEvents();
+    loeschen += CpuSek() - t0;
+    leer += h0;
+    voll += h1;
+  }
+  if (!ok) state.SkipWithError("window commands failed");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bytes_pro_objekt"] = (voll - leer) / n / kAnzahl;
+  state.counters["heap_leer_MB"] = leer / n / 1e6;
+  state.counters["cpu_ms_loeschen"] = loeschen / n * 1000;
+}
+
+void BM_Speicher_Texte(benchmark::State& state) { Speicher(state, QStringLiteral("TEXT")); }
+void BM_Speicher_Buttons(benchmark::State& state) { Speicher(state, QStringLiteral("BUTTON")); }
+void BM_Speicher_Gemischt(benchmark::State& state) { Speicher(state, QString()); }
+
 void BM_ObjekteErstellen_1000(benchmark::State& state) { ObjekteErstellen(state, 1000); }
 void BM_ObjekteErstellen_10000(benchmark::State& state) { ObjekteErstellen(state, 10000); }
 // One flowing container of N objects: show and paint must grow linearly.
@@ -159,6 +227,9 @@ BENCHMARK(BM_ObjekteErstellen_1000)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ObjekteErstellen_10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VieleFenster)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Speicher_Texte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Speicher_Buttons)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Speicher_Gemischt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_EinFluss)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Arg(80000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

@@ -188,6 +188,9 @@ class CQZCtrl_Base : public QWidget,
 
   // Places the docked children (TQZAlign) inside the padded area.
   virtual void QZ_Realign();
+  // Names of parts the control paints itself (no widgets of their own),
+  // reserved like the names of its child widgets.
+  virtual QStringList QZ_TeilNamen() const { return {}; }
 
   // Role, name and value for screen readers; the press action of a control
   // that offers one.

@@ -2,93 +2,29 @@
 
 #include "diag/debug.h"
 #include "toolkit/fonts.h"
+#include "toolkit/styles.h"
 #include "toolkit/ui_utils.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPixmapCache>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QColor kBadgeFarbe(31, 187, 166);
 
-QString BadgeText(qint64 n) { return n > 9 ? QStringLiteral("9+") : QString::number(n); }
-
-double ZoomVon(const QWidget* w) {
-  for (; w; w = w->parentWidget())
-    if (auto* c = qobject_cast<const CQZCtrl_Base*>(w)) return c->QZ_Zoom();
-  return 1;
-}
+QString BadgeZahlText(qint64 n) { return n > 9 ? QStringLiteral("9+") : QString::number(n); }
 
 }  // namespace
 
 // ------------------------------------------------------------------ badge
 
-QZ_Badge::QZ_Badge(QWidget* owner) : QWidget(owner) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  setProperty("qz_innen", true);
-  SetStyle(QZ_Badge_Style::ebb_tl_square);
-  SetBadge(0);
-}
-
-QFont QZ_Badge::Schrift() const {
-  QFont f = EU_StdSchrift(kQZStdSchriftPx * ZoomVon(parentWidget()));
-  f.setBold(true);
-  return f;
-}
-
-void QZ_Badge::SetStyle(QZ_Badge_Style style) {
-  bb_style = style;
-  // Only the square form is in use: corner radius 2, padding 1.
-  FRadius = 2;
-  FPadding = 1;
-  update();
-}
-
-void QZ_Badge::SetBadge(const QString& count) {
-  bool ok = false;
-  const qint32 n = count.trimmed().toInt(&ok);
-  SetBadge(ok ? n : 0);
-}
-
-void QZ_Badge::SetBadge(qint32 count) {
-  bb_count = count;
-  if (count == 0) {
-    hide();
-    return;
-  }
-  obj_txt = BadgeText(count);
-  RQZTextEinstellungen s;
-  s.font = Schrift();
-  s.hat_font = true;
-  s.horz = Qt::AlignHCenter;
-  s.vert = Qt::AlignVCenter;
-  double h = 0, w = 0, l = 0;
-  EU_Text_Masse(h, w, l, obj_txt, s);
-  const double z = ZoomVon(parentWidget());
-  const double seite = std::max(w, h) + 2 * FPadding * z;
-  setGeometry(0, 0, EU_Pixel(seite), EU_Pixel(seite));
-  show();
-  update();
-}
-
-void QZ_Badge::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(kBadgeFarbe);
-  const double z = ZoomVon(parentWidget());
-  p.drawRoundedRect(QRectF(rect()), FRadius * z, FRadius * z);
-  p.setPen(Qt::white);
-  p.setFont(Schrift());
-  p.drawText(QRectF(rect()), Qt::AlignCenter, obj_txt);
-}
-
 void DrawBadge(QImage& bitmap, int n) {
-  const QString text = BadgeText(n);
+  const QString text = BadgeZahlText(n);
   const double s = EU_Text_StdHoehe(text) + 1;
   if (bitmap.width() == 0 || bitmap.height() == 0) {
     bitmap = QImage(32, 32, QImage::Format_ARGB32_Premultiplied);
@@ -118,18 +54,6 @@ CQZButton::CQZButton(QWidget* parent)
   resize(50, 50);
   setFocusPolicy(Qt::ClickFocus);
   FQZFocus.NoInternFocusOnEnter = true;
-
-  FObjIcon = new CQZIcon;
-  FObjIcon->QZ_Frame()->Hide();
-  FObjIcon->resize(32, FObjIcon->height());
-  QZ_AddChild(FObjIcon);
-  FObjText = new CQZText;
-  FObjText->QZ_Frame()->Hide();
-  FObjText->setAttribute(Qt::WA_TransparentForMouseEvents);
-  FObjText->SetQZ_Align(TQZAlign::Client);
-  QZ_AddChild(FObjText);
-  FObjBadge = new QZ_Badge(this);
-
   FQZBild->SetBild(QString());
   FQZBild->SetAusrichtung(QStringLiteral("L"));
   FQZBild->SetTransparent(true);
@@ -139,15 +63,14 @@ CQZButton::CQZButton(QWidget* parent)
 
 CQZButton::~CQZButton() = default;
 
-void CQZButton::QZ_TeileBenennen() {
-  if (objectName().isEmpty()) return;
-  FObjIcon->setObjectName(objectName() + QStringLiteral("_bild"));
-  FObjText->setObjectName(objectName() + QStringLiteral("_txt"));
+QStringList CQZButton::QZ_TeilNamen() const {
+  if (objectName().isEmpty()) return {};
+  return {objectName() + QStringLiteral("_bild"), objectName() + QStringLiteral("_txt")};
 }
 
 void CQZButton::QZ_SetStyleName(const QString& gruppe) {
   CQZCtrl_Base::QZ_SetStyleName(gruppe);
-  if (FObjText) FObjText->QZ_SetStyleName(gruppe);
+  if (FQZText) FQZText->SetChanged(true);  // the caption takes the group's look
 }
 
 void CQZButton::SetIgnoreMinHoehe(bool v) {
@@ -186,17 +109,50 @@ void CQZButton::SetQZ_Value(const QString& wert) {
 }
 
 void CQZButton::SetBadge(const QString& text) {
-  FObjBadge->SetBadge(text);
-  FObjBadge->raise();
+  bool ok = false;
+  const qint32 n = text.trimmed().toInt(&ok);
+  const qint32 anzahl = ok ? n : 0;
+  if (anzahl == FBadgeAnzahl && (anzahl == 0 || !FBadgeText.isEmpty())) return;
+  FBadgeAnzahl = anzahl;
+  if (anzahl != 0) FBadgeText = BadgeZahlText(anzahl);
+  BadgeMessen();
+  EU_Neuzeichnen(this);
+}
+
+QFont CQZButton::BadgeSchrift() const {
+  QFont f = EU_StdSchrift(kQZStdSchriftPx * QZ_Zoom());
+  f.setBold(true);
+  return f;
+}
+
+void CQZButton::BadgeMessen() {
+  if (FBadgeAnzahl == 0) return;
+  RQZTextEinstellungen s;
+  s.font = BadgeSchrift();
+  s.hat_font = true;
+  s.horz = Qt::AlignHCenter;
+  s.vert = Qt::AlignVCenter;
+  double h = 0, w = 0, l = 0;
+  EU_Text_Masse(h, w, l, FBadgeText, s);
+  FBadgeSeite = EU_Pixel(std::max(w, h) + 2 * QZ_Zoom());  // one pixel of room each side
 }
 
 void CQZButton::QZ_Bild_ApplyChanges() {
-  FObjIcon->QZ_Bild()->SetBild(FQZBild->Bild());
-  FObjIcon->QZ_Bild()->SetTransparent(FQZBild->Transparent());
-  FObjIcon->QZ_ApplyChanges();
-  const bool sichtbar = !FQZBild->Bild().isEmpty();
-  if (FObjIcon->QZ_Sichtbar() != sichtbar) {
-    FObjIcon->SetQZ_Sichtbar(sichtbar);
+  const QString& name = FQZBild->Bild();
+  if (!FBildGeladen || name != FBildName || FQZBild->Transparent() != FBildTransparent) {
+    FBildGeladen = true;
+    FBildName = name;
+    FBildTransparent = FQZBild->Transparent();
+    if (name.isEmpty())
+      FBitmap = QImage();
+    else
+      EU_Bild_Laden(&FBitmap, name, FBildTransparent);
+    FBildCache = QPixmap();
+    EU_Neuzeichnen(this);
+  }
+  const bool sichtbar = !name.isEmpty();
+  if (FBildSichtbar != sichtbar) {
+    FBildSichtbar = sichtbar;
     QZ_NeedResize();
   }
   const bool rechts = FQZBild->Ausrichtung() == QLatin1String("R");
@@ -213,43 +169,149 @@ void CQZButton::QZ_Text_ApplyChanges() {
   if (FQZText->VertAusrichtung().isEmpty())
     FQZText->SetVertAusrichtung(QZ_Style_Wert(QStringLiteral("Text_VertAusrichtung"), QStringLiteral("M"), true));
   if (FQZText->ZeilenBegrenzung() == 1) FQZText->SetVertAusrichtung(QStringLiteral("H"));
-  FObjText->QZ_Text()->Assign(*FQZText);
-  FObjText->QZ_ApplyChanges();
-  FObjBadge->Aktualisieren();
-  if (FObjBadge->Count() != 0) FObjBadge->raise();
+  FTextGrenze = FQZText->ZeilenBegrenzung();
+  TextAnwenden(true);
+  BadgeMessen();  // for the zoom
+}
+
+void CQZButton::TextAnwenden(bool layout) {
+  const QString& gruppe = FQZBase.StyleName;
+  QString zusatz;
+  bool aktiv = false;
+  QZStyle_Zustand(gruppe, false, false, zusatz, aktiv);
+  CQZCtrl_Text_Props set;
+  set.Assign(*FQZText);
+  set.SetZeilenBegrenzung(FTextGrenze);
+  const CQZCtrl_Text_Props k =
+      CQZTextBlock::Aufloesen(set, [&](const QString& e, const QString& standard, bool aufzeichnen) {
+        return QZStyle_Aufloesen(gruppe, zusatz, aktiv, e, standard, aufzeichnen);
+      });
+  if (!FTextBlock.Anwenden(k, QZ_Zoom(), true)) return;
+  if (layout) QZ_NeedResize();
+  EU_Neuzeichnen(this);
 }
 
 float CQZButton::QZ_DoResize() {
   const double z = QZ_Zoom();
-  FObjText->SetQZ_Sichtbar(true);
+  FTextSichtbar = true;
   FBildAlleine = false;
   const double w = EU_Ctrl_InnenBreite(this, FQZBase.ResizeBreite);
-  const bool icon_sichtbar = FObjIcon->QZ_Sichtbar();
-  if (FObjText->QZ_Text()->Text().isEmpty() || (w <= 40 * z && icon_sichtbar)) {
+  if (FQZText->Text().isEmpty() || (w <= 40 * z && FBildSichtbar)) {
     FBildAlleine = true;
-    FObjText->SetQZ_Sichtbar(false);
-    FObjIcon->SetQZ_Align(TQZAlign::Client);
-  } else {
-    FObjIcon->SetQZ_Align(FBildRechts ? TQZAlign::Right : TQZAlign::Left);
+    FTextSichtbar = false;
   }
-  const double i = FObjIcon->QZ_Resize(static_cast<float>(32 * z), -1);
-  double t = w - (icon_sichtbar ? 32 * z : 0);
+  const double i = 16 * z;  // the picture counts one line high
+  double t = w - (FBildSichtbar ? 32 * z : 0);
   int grenze = FQZText->ZeilenBegrenzung();
   if (FBildAlleine || t <= 32 * z) grenze = 1;
   if (grenze == 1 && t <= 0) t = 5;
-  FObjText->QZ_Text()->SetZeilenBegrenzung(grenze);
-  double h = FObjText->QZ_Resize(static_cast<float>(t), -1);
+  if (grenze != FTextGrenze) {
+    FTextGrenze = grenze;
+    TextAnwenden(false);  // laid out right here
+  }
+  double h = FTextBlock.Hoehe(std::max(1.0, t), z);
   if (FQZText->ZeilenBegrenzung() == 1) {
-    FObjIcon->SetInterpolation(true);
+    if (!FBildGlatt) {
+      FBildGlatt = true;
+      FBildCache = QPixmap();
+    }
   } else {
     if (FBildAlleine) h = 32 * z;
     if (!FIgnoreMinHoehe) {
       if (100 * z > i && i > h) h = i;
-      const double m = std::max(EU_Text_Hoehe(FObjText, -1, QStringLiteral("1\r\n2")), 32 * z);
+      const double m = std::max(FTextBlock.HoeheVon(QStringLiteral("1\r\n2"), std::max(1.0, t)), 32 * z);
       h = std::max(h, m);
     }
   }
   return static_cast<float>(std::min(h, 500 * z) + QZ_Frame_Rand());
+}
+
+void CQZButton::QZ_Realign() {
+  CQZCtrl_Base::QZ_Realign();
+  // The picture docks left (or right) in a strip 32 wide, or fills the
+  // button alone; the text fills the rest.
+  const QMarginsF pad = QZ_Padding();
+  double l = pad.left(), r = width() - pad.right();
+  const double o = pad.top(), u = height() - pad.bottom();
+  auto bereich = [](double x, double y, double b, double h) {
+    return QRect(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), EU_Pixel(std::max(0.0, b)),
+                 EU_Pixel(std::max(0.0, h)));
+  };
+  FBildBereich = QRect();
+  FTextBereich = QRect();
+  if (FBildSichtbar) {
+    const int streifen = EU_Pixel(32 * QZ_Zoom());
+    if (FBildAlleine) {
+      FBildBereich = bereich(l, o, r - l, u - o);
+    } else if (FBildRechts) {
+      FBildBereich = bereich(r - streifen, o, streifen, u - o);
+      r -= streifen;
+    } else {
+      FBildBereich = bereich(l, o, streifen, u - o);
+      l += streifen;
+    }
+  }
+  if (FTextSichtbar) FTextBereich = bereich(l, o, r - l, u - o);
+}
+
+void CQZButton::paintEvent(QPaintEvent* ev) {
+  CQZCtrl_Base::paintEvent(ev);
+  const bool bild = FBildSichtbar && !FBitmap.isNull() && !FBildBereich.isEmpty();
+  const bool text = FTextSichtbar && !FTextBlock.Label().Text.isEmpty() && !FTextBereich.isEmpty();
+  if (!bild && !text && FBadgeAnzahl == 0) return;
+  QPainter p(this);
+  if (bild) BildMalen(p);
+  if (text) FTextBlock.Malen(p, QRectF(FTextBereich));
+  if (FBadgeAnzahl != 0) BadgeMalen(p);
+}
+
+void CQZButton::BildMalen(QPainter& p) {
+  // Fitted without enlarging, aspect kept, centred.
+  const QRectF r(FBildBereich);
+  const QSizeF logisch = FBitmap.deviceIndependentSize() * QZ_Zoom();
+  if (logisch.isEmpty()) return;
+  const double f = std::min({1.0, r.width() / logisch.width(), r.height() / logisch.height()});
+  const QSizeF s = logisch * f;
+  const QRectF ziel(r.center() - QPointF(s.width() / 2, s.height() / 2), s);
+  if (ziel.isEmpty()) return;
+  // Device pixels per logical pixel as the painter maps them: the screen's
+  // ratio, or that of a picture the button is rendered into.
+  const QTransform tr = p.deviceTransform();
+  double dpr = std::hypot(tr.m11(), tr.m12());
+  if (!(dpr > 0)) dpr = 1;
+  const QSize pixel(std::max(1, int(std::lround(ziel.width() * dpr))), std::max(1, int(std::lround(ziel.height() * dpr))));
+  if (FBildCache.isNull() || FBildCache.size() != pixel || FBildCache.devicePixelRatio() != dpr) {
+    // Scaled once to the device pixels it covers; buttons showing the same
+    // picture at the same size share one copy.
+    const bool glatt = FBildGlatt || pixel.width() < FBitmap.width();
+    const QString schluessel = QStringLiteral("qzbild:%1:%2x%3:%4:%5")
+                                   .arg(FBitmap.cacheKey())
+                                   .arg(pixel.width())
+                                   .arg(pixel.height())
+                                   .arg(dpr)
+                                   .arg(glatt ? 1 : 0);
+    if (!QPixmapCache::find(schluessel, &FBildCache)) {
+      FBildCache = QPixmap::fromImage(
+          FBitmap.scaled(pixel, Qt::IgnoreAspectRatio, glatt ? Qt::SmoothTransformation : Qt::FastTransformation));
+      FBildCache.setDevicePixelRatio(dpr);
+      QPixmapCache::insert(schluessel, FBildCache);
+    }
+  }
+  p.drawPixmap(ziel.topLeft(), FBildCache);
+}
+
+void CQZButton::BadgeMalen(QPainter& p) const {
+  const QRectF r(0, 0, FBadgeSeite, FBadgeSeite);
+  const double z = QZ_Zoom();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kBadgeFarbe);
+  p.drawRoundedRect(r, 2 * z, 2 * z);
+  p.setPen(Qt::white);
+  p.setFont(BadgeSchrift());
+  p.drawText(r, Qt::AlignCenter, FBadgeText);
+  p.restore();
 }
 
 void CQZButton::mousePressEvent(QMouseEvent* ev) {
@@ -322,7 +384,7 @@ RQZZugang CQZButton::QZ_Zugang() const {
   RQZZugang z;
   z.rolle = QAccessible::Button;
   z.name = FQZText->Text().isEmpty() ? FQZBild->Bild() : FQZText->Text();
-  z.wert = FObjBadge->Count() != 0 ? FObjBadge->Text() : QString();
+  z.wert = FBadgeAnzahl != 0 ? FBadgeText : QString();
   z.druckbar = true;
   return z;
 }

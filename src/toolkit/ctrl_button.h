@@ -1,39 +1,14 @@
 #pragma once
-// CQZButton: picture, text and a number badge; clicks on mouse release and on
-// the release of Enter or Space. QZ_Badge: the small number marker.
+// CQZButton: picture, text and a number badge, painted by the button itself
+// (one widget per button: a window of thousands of buttons stays small);
+// clicks on mouse release and on the release of Enter or Space.
 #include "toolkit/ctrl_bild.h"
 #include "toolkit/ctrl_text.h"
 
+#include <QImage>
+#include <QPixmap>
+
 #include <functional>
-
-enum class QZ_Badge_Style { ebb_tl_square, ebb_tl_arrow, ebb_tl_circle };
-
-// The number marker in the top-left corner of its owner ("9+" above 9,
-// hidden at 0).
-class QZ_Badge : public QWidget {
-  Q_OBJECT
- public:
-  explicit QZ_Badge(QWidget* owner);
-  void SetBadge(qint32 count);
-  // A text that is no number counts as 0.
-  void SetBadge(const QString& count);
-  void SetStyle(QZ_Badge_Style style);
-  qint32 Count() const { return bb_count; }
-  QString Text() const { return obj_txt; }
-  // Re-measures for the owner's zoom.
-  void Aktualisieren() { SetBadge(bb_count); }
-
- protected:
-  void paintEvent(QPaintEvent* ev) override;
-
- private:
-  QFont Schrift() const;
-  QZ_Badge_Style bb_style = QZ_Badge_Style::ebb_tl_square;
-  qint32 bb_count = 0;
-  QString obj_txt;
-  double FRadius = 2;
-  double FPadding = 1;
-};
 
 // Paints the badge into a list item's picture (32 x 32 white when empty).
 void DrawBadge(QImage& bitmap, int n);
@@ -65,10 +40,21 @@ class CQZButton : public CQZCtrl_Base, public IQZCtrl_BildAligned, public IQZCtr
   void SetQZ_Bild(const CQZCtrl_BildAligned_Props& werte) override { FQZBild->Assign(werte); }
   void QZ_Bild_ApplyChanges() override;
 
+  // A text that is no number counts as 0; 0 hides the badge.
   void SetBadge(const QString& text);
-  QZ_Badge* Badge() const { return FObjBadge; }
-  CQZIcon* Icon() const { return FObjIcon; }
-  CQZText* TextTeil() const { return FObjText; }
+  // The number marker in the top-left corner ("9+" above 9).
+  qint32 BadgeAnzahl() const { return FBadgeAnzahl; }
+  QString BadgeText() const { return FBadgeText; }
+  bool BadgeSichtbar() const { return FBadgeAnzahl != 0; }
+  // Where picture and text are painted (empty when not shown).
+  bool BildSichtbar() const { return FBildSichtbar; }
+  bool TextSichtbar() const { return FTextSichtbar; }
+  QRect BildBereich() const { return FBildBereich; }
+  QRect TextBereich() const { return FTextBereich; }
+  const CQZLabel& TextLabel() const { return FTextBlock.Label(); }
+  // The parts' names, reserved as if they were widgets of their own.
+  QStringList QZ_TeilNamen() const override;
+  void QZ_Realign() override;
 
   bool NurBildAnzeige() const { return FBildAlleine; }
   bool IgnoreMinHoehe() const { return FIgnoreMinHoehe; }
@@ -88,17 +74,36 @@ class CQZButton : public CQZCtrl_Base, public IQZCtrl_BildAligned, public IQZCtr
 
  protected:
   float QZ_DoResize() override;
-  void QZ_TeileBenennen() override;
+  void paintEvent(QPaintEvent* ev) override;
   void mousePressEvent(QMouseEvent* ev) override;
   void mouseReleaseEvent(QMouseEvent* ev) override;
   void keyReleaseEvent(QKeyEvent* ev) override;
 
  private:
   void BTOnClick();
+  // The text with the group's normal look (hover and focus change the
+  // button's frame, never its caption); `layout`: a change asks for a layout.
+  void TextAnwenden(bool layout);
+  void BadgeMessen();
+  QFont BadgeSchrift() const;
+  void BildMalen(QPainter& p);
+  void BadgeMalen(QPainter& p) const;
 
-  CQZIcon* FObjIcon = nullptr;
-  CQZText* FObjText = nullptr;
-  QZ_Badge* FObjBadge = nullptr;
+  CQZTextBlock FTextBlock;
+  int FTextGrenze = 0;  // line limit the text is shown with (the layout may lower it to 1)
+  QImage FBitmap;
+  QPixmap FBildCache;   // the bitmap at the painted size and device pixel ratio
+  QString FBildName;    // what FBitmap was loaded for
+  bool FBildGeladen = false;
+  bool FBildTransparent = false;
+  bool FBildSichtbar = true;  // as the icon of a new button, until the first apply
+  bool FBildGlatt = false;    // smooth scaling when the picture is enlarged
+  bool FTextSichtbar = true;
+  QRect FBildBereich;
+  QRect FTextBereich;
+  qint32 FBadgeAnzahl = 0;
+  QString FBadgeText;
+  int FBadgeSeite = 0;
   bool FBildRechts = false;
   bool FBildAlleine = false;
   bool FIgnoreMinHoehe = false;

@@ -36,10 +36,14 @@ void QZObjTyp_NamePruefen(CQZObjNamen* namen, const QString& voll) {
 }
 
 void QZObjTyp_NameEintragen(CQZObjNamen* namen, QObject* ctrl, const QString& voll) {
-  const QList<QObject*> teile = ctrl->findChildren<QObject*>();
-  for (QObject* teil : teile) {
-    const QString n = teil->objectName();
-    if (n.isEmpty()) continue;
+  // Parts are the named child objects and the parts a control paints itself
+  // (those stand for the control).
+  QList<QPair<QString, QObject*>> teile;
+  for (QObject* teil : ctrl->findChildren<QObject*>())
+    if (!teil->objectName().isEmpty()) teile.append({teil->objectName(), teil});
+  if (auto* c = qobject_cast<CQZCtrl_Base*>(ctrl))
+    for (const QString& n : c->QZ_TeilNamen()) teile.append({n, ctrl});
+  for (const auto& [n, teil] : teile) {
     if (namen->Objekt(n)) {
       delete ctrl;
       throw EQZFehler(
@@ -47,8 +51,7 @@ void QZObjTyp_NameEintragen(CQZObjNamen* namen, QObject* ctrl, const QString& vo
     }
   }
   namen->namen.insert(voll, ctrl);
-  for (QObject* teil : teile)
-    if (!teil->objectName().isEmpty()) namen->teile.insert(teil->objectName(), teil);
+  for (const auto& [n, teil] : teile) namen->teile.insert(n, teil);
 }
 
 CQZContentFlow* QZObjTyp_FlowOderFehler(QZ_Fenster* fenster) {

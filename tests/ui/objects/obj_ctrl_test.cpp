@@ -348,7 +348,7 @@ TEST_F(ObjCtrlTest, ChangesShowOnScreen) {
   EXPECT_EQ(t->QZ_Text()->Farbe(), "000 255 000");
 
   ASSERT_EQ(Funk("OBJEKT_AENDERN", {"W", "b", "BADGE\x05" "3|"}), "OK");
-  EXPECT_EQ(qobject_cast<QZ_Button*>(Objekt("W", "b"))->Badge()->Count(), 3);
+  EXPECT_EQ(qobject_cast<QZ_Button*>(Objekt("W", "b"))->BadgeAnzahl(), 3);
 
   // A fold box closes with "0"; a switch turns on with "J".
   auto* g = dynamic_cast<IQZCtrl_Value*>(Objekt("W", "g"));
@@ -386,7 +386,7 @@ TEST_F(ObjCtrlTest, NamesReachOnlyTheServersObjects) {
   EXPECT_EQ(Fenster("W")->findChildren<QZ_Button*>().size(), 2);
 
   EXPECT_EQ(Funk("OBJEKT_AENDERN", {"W", "a_txt", "BADGE\x05" "5|"}), "OK");
-  EXPECT_EQ(a_txt->Badge()->Count(), 5);
+  EXPECT_EQ(a_txt->BadgeAnzahl(), 5);
   struct Fall {
     QString name;
     QStringList args;

@@ -260,7 +260,7 @@ TEST_F(ObjTypenTest, EachTypeMakesItsControl) {
 
   auto* b = Obj<QZ_Button>("F1_b");
   EXPECT_EQ(b->QZ_Value(), "{IP_32_OK}Los");
-  EXPECT_EQ(b->Badge()->Count(), 3);
+  EXPECT_EQ(b->BadgeAnzahl(), 3);
   EXPECT_EQ(b->QZ_Bild()->Ausrichtung(), "R");
   EXPECT_EQ(b->QZ_Text()->ZeilenBegrenzung(), 1);
   EXPECT_EQ(b->QZ_Text()->Farbe(), "0 0 255");

@@ -73,10 +73,10 @@ TEST_F(ControlTest, ButtonValueBadgeAndPicture) {
   QZCtrl_Flush();
   EXPECT_EQ(b.QZ_Bild()->Bild(), "IP_32_HELP");
   EXPECT_EQ(b.QZ_Text()->Text(), "Hilfe");
-  EXPECT_FALSE(b.Badge()->isHidden());
-  EXPECT_EQ(b.Badge()->Text(), "3");
+  EXPECT_TRUE(b.BadgeSichtbar());
+  EXPECT_EQ(b.BadgeText(), "3");
   EXPECT_EQ(b.QZ_Value(), "{IP_32_HELP}Hilfe");
-  EXPECT_TRUE(b.Icon()->BildSichtbar());
+  EXPECT_TRUE(b.BildSichtbar());
 
   struct Fall {
     const char* badge;
@@ -85,9 +85,9 @@ TEST_F(ControlTest, ButtonValueBadgeAndPicture) {
   } faelle[] = {{"12", true, "9+"}, {"abc", false, ""}, {"0", false, ""}, {"9", true, "9"}};
   for (const Fall& f : faelle) {
     b.SetBadge(QLatin1String(f.badge));
-    EXPECT_EQ(!b.Badge()->isHidden(), f.sichtbar) << f.badge;
+    EXPECT_EQ(b.BadgeSichtbar(), f.sichtbar) << f.badge;
     if (f.sichtbar) {
-      EXPECT_EQ(b.Badge()->Text(), QLatin1String(f.text));
+      EXPECT_EQ(b.BadgeText(), QLatin1String(f.text));
     }
   }
 }
@@ -99,10 +99,10 @@ TEST_F(ControlTest, ButtonShowsOnlyThePictureUpToAnInnerWidthOf40) {
   ASSERT_EQ(b.QZ_Padding().left(), 2);  // fill and border of the sheet
   b.QZ_Resize(44, -1);
   EXPECT_TRUE(b.NurBildAnzeige());
-  EXPECT_TRUE(b.TextTeil()->isHidden());
+  EXPECT_FALSE(b.TextSichtbar());
   b.QZ_Resize(45, -1);
   EXPECT_FALSE(b.NurBildAnzeige());
-  EXPECT_FALSE(b.TextTeil()->isHidden());
+  EXPECT_TRUE(b.TextSichtbar());
 }
 
 TEST_F(ControlTest, ButtonMinimumHeight) {
