@@ -105,6 +105,63 @@ TEST_F(ControlTest, ButtonShowsOnlyThePictureUpToAnInnerWidthOf40) {
   EXPECT_TRUE(b.TextSichtbar());
 }
 
+// The button paints its parts itself: the picture in a strip 32 wide on its
+// side (or alone across the button), the text in the rest, the badge over
+// the top-left corner.
+TEST_F(ControlTest, ButtonPaintsPictureTextAndBadgeInTheirPlaces) {
+  struct Fall {
+    const char* wert;
+    bool rechts;
+    int breite;
+  } faelle[] = {{"{IP_32_OK}Speichern", false, 200}, {"{BADGE:3}{IP_32_OK}Speichern", true, 200},
+                {"{BADGE:12}{IP_32_OK}", false, 120}, {"Nur Text", false, 150}};
+  auto farbig = [](const QImage& bild, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += QColor(bild.pixel(x, y)).saturation() > 120;
+    return n;
+  };
+  auto dunkel = [](const QImage& bild, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += QColor(bild.pixel(x, y)).lightness() < 80;
+    return n;
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.wert);
+    CQZButton b;
+    b.SetQZ_Value(QLatin1String(f.wert));
+    if (f.rechts) b.QZ_Bild()->SetAusrichtung(QStringLiteral("R"));
+    b.QZ_Resize(f.breite, -1);
+    Zeigen(&b);
+    const QImage bild = Bild(&b);
+    const QRect innen = b.rect().marginsRemoved(QMargins(2, 2, 2, 2));
+    const QRect bildteil = b.BildBereich();
+    const QRect textteil = b.TextBereich();
+    const bool mit_bild = QLatin1String(f.wert).contains(QLatin1String("IP_32_OK"));
+    const bool mit_text = !QLatin1String(f.wert).endsWith(u'}');
+    ASSERT_EQ(b.BildSichtbar(), mit_bild);
+    ASSERT_EQ(b.TextSichtbar(), mit_text);
+    if (mit_bild && mit_text) {
+      EXPECT_EQ(bildteil.width(), 32);
+      EXPECT_EQ(f.rechts ? bildteil.right() : bildteil.left(), f.rechts ? innen.right() : innen.left());
+      EXPECT_EQ(textteil.united(bildteil), innen);
+    } else if (mit_bild) {
+      EXPECT_EQ(bildteil, innen);
+      EXPECT_TRUE(textteil.isEmpty());
+    } else {
+      EXPECT_EQ(textteil, innen);
+    }
+    // The picture is the coloured part, the text the dark one.
+    EXPECT_EQ(farbig(bild, QRect(2, 1, 8, 2)), b.BadgeSichtbar() ? 16 : 0) << "the badge over the corner";
+    if (mit_bild) EXPECT_GT(farbig(bild, QRect(bildteil.center() - QPoint(8, 8), QSize(16, 16))), 50);
+    if (mit_text) {
+      EXPECT_GT(dunkel(bild, textteil), 20);
+      EXPECT_EQ(farbig(bild, textteil.adjusted(b.BadgeSichtbar() ? 20 : 0, 0, 0, 0)), 0);
+    }
+  }
+}
+
 TEST_F(ControlTest, ButtonMinimumHeight) {
   CQZButton b;
   b.SetQZ_Value(QStringLiteral("OK"));
