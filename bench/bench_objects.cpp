@@ -103,6 +103,7 @@ void ObjekteErstellen(benchmark::State& state, int anzahl, bool fluss = false) {
   QWidget client;
   client.resize(1100, 800);
   client.show();
+  QCoreApplication::processEvents();  // exposed and painted once, as a real form is
   CQZObjCtrl ctrl(&client);
   const QString stapel = fluss ? FlussStapel(anzahl) : Stapel(anzahl);
   bool ok = true;
@@ -115,6 +116,8 @@ void ObjekteErstellen(benchmark::State& state, int anzahl, bool fluss = false) {
     ok = ok && Funk(Nachricht("FENSTER_ANZEIGEN", {"W"})) == QLatin1String("OK");
     QZCtrl_Flush();
     const double t2 = CpuSek();
+    // The first paint: what the show left pending, then the whole window.
+    QCoreApplication::processEvents();
     QZ_Fenster* f = ctrl.GetActiveWindow();
     f->repaint();
     const double t3 = CpuSek();
@@ -178,6 +181,7 @@ void Speicher(benchmark::State& state, const QString& art) {
   QWidget client;
   client.resize(1100, 800);
   client.show();
+  QCoreApplication::processEvents();
   CQZObjCtrl ctrl(&client);
   const QString stapel = art.isEmpty() ? Stapel(kAnzahl) : EineArt(kAnzahl, art);
   auto fertig = [&] {

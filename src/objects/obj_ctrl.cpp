@@ -45,6 +45,16 @@ QString ProgrammTitel() {
 
 const QStringList kPrefixe = {QStringLiteral("FENSTER_"), QStringLiteral("OBJEKT_"), QStringLiteral("OBJEKTCTRL_")};
 
+// Every widget shown posts a delayed update of itself; on the next paint Qt
+// compares each updated widget with all its later siblings, which grows with
+// the square of the objects in one container (a second for 10,000). One
+// update of each shown top-level window covers them all. Main thread only.
+void SpaeteUpdatesZusammenfassen() {
+  QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->update();
+}
+
 }  // namespace
 
 const RQZObjMetriken& QZObj_Metriken() { return g_metriken; }
@@ -355,6 +365,7 @@ QString CQZObjCtrl::Fenster_Objekte_Erstellen(const QStringList& items) {
       if (r != QLatin1String("OK")) fehler += r + kZm;
       if (!def_fehler.isEmpty() && ++fehlgeschlagen == 1) erster_fehler = def_fehler;
     }
+    SpaeteUpdatesZusammenfassen();  // the batch's controls in a shown window
     gelaufen = true;
   }, {}, true);
   // The server hears "OK"; one line that is always written keeps the
@@ -412,6 +423,7 @@ void CQZObjCtrl::Window_Show() {
   // mark each one dirty for the next paint.
   f->QZ_ResizeNow(false);
   f->show();
+  SpaeteUpdatesZusammenfassen();
   f->raise();
   Rufe(FRR.ShowPriority);
   Ctrl_CalcDimensions();
