@@ -154,7 +154,9 @@ TEST_F(ControlTest, ButtonPaintsPictureTextAndBadgeInTheirPlaces) {
     }
     // The picture is the coloured part, the text the dark one.
     EXPECT_EQ(farbig(bild, QRect(2, 1, 8, 2)), b.BadgeSichtbar() ? 16 : 0) << "the badge over the corner";
-    if (mit_bild) EXPECT_GT(farbig(bild, QRect(bildteil.center() - QPoint(8, 8), QSize(16, 16))), 50);
+    if (mit_bild) {
+      EXPECT_GT(farbig(bild, QRect(bildteil.center() - QPoint(8, 8), QSize(16, 16))), 50);
+    }
     if (mit_text) {
       EXPECT_GT(dunkel(bild, textteil), 20);
       EXPECT_EQ(farbig(bild, textteil.adjusted(b.BadgeSichtbar() ? 20 : 0, 0, 0, 0)), 0);
