@@ -2,6 +2,8 @@
 // real object controller; the queue's sender records the events.
 #include "objects/obj_typen.h"
 
+#include "obj_form_test.h"
+
 #include "objects/fenster.h"
 #include "objects/obj_ctrl.h"
 #include "objects/types/typ_elementgruppe.h"
@@ -22,75 +24,17 @@
 
 namespace {
 
-class GridTypenTest : public ::testing::Test {
+class GridTypenTest : public ObjFormTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
-    QZMain_Callbacks::SetBeenden([] { return false; });
-    QZWorkDirs::SetHome(home_.path());
-    QZStyle_Freigeben();
-    QZStyle_Laden(QStringLiteral("STANDARD"));
-    form_ = std::make_unique<QWidget>();
-    form_->resize(1100, 800);
-    RQZObjCtrl_Rueckrufe rr;
-    rr.ClientGroesse = [this] { return form_->size(); };
-    rr.OCSenden = [this](const QString& n) {
-      std::lock_guard l(mu_);
-      gesendet_.push_back(n);
-      return true;
-    };
-    ctrl_ = std::make_unique<CQZObjCtrl>(form_.get(), rr);
-    form_->show();
-    ASSERT_EQ(Funk("FENSTER_ERSTELLEN", {"F1", "Test", ""}), "OK");
-  }
-  void TearDown() override {
-    ctrl_.reset();
-    form_.reset();
-    QZCtrl_Flush();
-    QZStyle_Freigeben();
-    QZMain_Callbacks::SetBeenden({});
-  }
   QString Funk(const QString& befehl, const QStringList& args) { return ctrl_->TCPFunctions(befehl, args); }
+  // Through the server's command: its answer is what the test sees.
   QString Def(const QStringList& def) { return Funk("OBJEKT_ERSTELLEN", def); }
-  QZ_Fenster* Fenster() { return ctrl_->Window_Liste()[ctrl_->Fenster_Index("F1")]; }
-  template <typename T = QWidget>
-  T* Obj(const QString& voll) {
-    return qobject_cast<T*>(ctrl_->GetObjektByName(voll, Fenster()));
-  }
-  void Anzeigen() {
-    ASSERT_EQ(Funk("FENSTER_ANZEIGEN", {"F1"}), "OK");
-    QZCtrl_Flush();
-  }
   static QStringList Text(const QString& name, const QString& text) {
     return {"F1", "TEXT", name, text, "", "", "", "", ""};
   }
   static QStringList Button(const QString& name, const QString& text) {
     return {"F1", "BUTTON", name, "", text, "TAB", "", "", "", ""};
   }
-  static void Klick(QWidget* w) {
-    const QPointF p(w->width() / 2.0, w->height() / 2.0);
-    const QPointF g = w->mapToGlobal(p);
-    QMouseEvent druck(QEvent::MouseButtonPress, p, g, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &druck);
-    QMouseEvent los(QEvent::MouseButtonRelease, p, g, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &los);
-  }
-  std::vector<QString> WarteAuf(size_t n) {
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          std::lock_guard l(mu_);
-          return gesendet_.size() >= n;
-        },
-        5000));
-    std::lock_guard l(mu_);
-    return gesendet_;
-  }
-
-  QTemporaryDir home_;
-  std::unique_ptr<QWidget> form_;
-  std::unique_ptr<CQZObjCtrl> ctrl_;
-  std::mutex mu_;
-  std::vector<QString> gesendet_;
 };
 
 TEST_F(GridTypenTest, ElementGroupPutsObjectsSideBySideAndTheServerAddsRows) {

@@ -11,6 +11,7 @@
 #include "toolkit/ctrl_button.h"
 #include "toolkit/styles.h"
 #include "toolkit/ui_context.h"
+#include "obj_form_test.h"
 #include "wait_until.h"
 
 #include <QApplication>
@@ -31,62 +32,21 @@ namespace {
 
 const QChar kZm(0x008A);
 
-class EingabeObjTest : public ::testing::Test {
+class EingabeObjTest : public ObjFormTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(home_.isValid());
     QZLocale_Setzen(QLocale(QLocale::German, QLocale::Germany));
-    QZMain_Callbacks::SetBeenden([] { return false; });
-    QZWorkDirs::SetHome(home_.path());
-    QZStyle_Freigeben();
-    QZStyle_Laden(QStringLiteral("STANDARD"));
-    form_ = std::make_unique<QWidget>();
-    form_->resize(1100, 800);
-    RQZObjCtrl_Rueckrufe rr;
-    rr.ClientGroesse = [this] { return form_->size(); };
-    rr.OCSenden = [this](const QString& n) {
-      std::lock_guard l(mu_);
-      gesendet_.push_back(n);
-      return true;
-    };
-    ctrl_ = std::make_unique<CQZObjCtrl>(form_.get(), rr);
-    form_->show();
+    ASSERT_NO_FATAL_FAILURE(ObjFormTest::SetUp());
     form_->activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return form_->isActiveWindow(); }, 3000));
-    ASSERT_EQ(ctrl_->TCPFunctions("FENSTER_ERSTELLEN", {"F1", "Test", ""}), "OK");
   }
   void TearDown() override {
-    ctrl_.reset();
-    form_.reset();
-    QZCtrl_Flush();
-    QZStyle_Freigeben();
-    QZMain_Callbacks::SetBeenden({});
+    ObjFormTest::TearDown();
     QZLocale_Setzen(QLocale::system());
   }
 
-  QZ_Fenster* Fenster() {
-    const int i = ctrl_->Fenster_Index(QStringLiteral("F1"));
-    return i < 0 ? nullptr : ctrl_->Window_Liste()[i];
-  }
-  QString Def(const QStringList& def) {
-    QString fehler;
-    EXPECT_EQ(QZ_ObjektErstellen(Fenster(), def, &fehler), "OK");
-    return fehler;
-  }
-  void Anzeigen() {
-    ASSERT_EQ(ctrl_->TCPFunctions("FENSTER_ANZEIGEN", {"F1"}), "OK");
-    QZCtrl_Flush();
-  }
   QZ_Eingabe* E(const QString& name) {
     return qobject_cast<QZ_Eingabe*>(ctrl_->GetObjektByName("F1_" + name, Fenster()));
-  }
-  std::vector<QString> Gesendet() {
-    std::lock_guard l(mu_);
-    return gesendet_;
-  }
-  std::vector<QString> WarteAuf(size_t n) {
-    EXPECT_TRUE(WaitUntil([&] { return Gesendet().size() >= n; }, 5000)) << "waiting for " << n;
-    return Gesendet();
   }
   // Nothing more arrives (the queue's tasks had their time).
   void KeineWeiteren(size_t n) {
@@ -99,12 +59,6 @@ class EingabeObjTest : public ::testing::Test {
   static void Fokus(QZ_Eingabe* e) {
     e->InputObj()->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(WaitUntil([&] { return e->InputObj()->hasFocus(); }, 2000));
-  }
-  static void Taste(QWidget* w, int key, const QString& text = QString(), Qt::KeyboardModifiers mods = {}) {
-    QKeyEvent druck(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(w, &druck);
-    QKeyEvent los(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(w, &los);
   }
   static void Tippen(QWidget* w, const QString& text) {
     for (QChar c : text) {
@@ -123,12 +77,7 @@ class EingabeObjTest : public ::testing::Test {
     QZCtrl_Flush();
   }
 
-  QTemporaryDir home_;
-  std::unique_ptr<QWidget> form_;
-  std::unique_ptr<CQZObjCtrl> ctrl_;
   QLineEdit* anderes_ = nullptr;
-  std::mutex mu_;
-  std::vector<QString> gesendet_;
 };
 
 QString OC(const QString& daten) { return "OC\x02" + daten + "\x02"; }
