@@ -1,5 +1,7 @@
 #include "notify/qz_notpopup.h"
 
+#include "notify/notif_symbol.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -38,6 +40,9 @@ TQZNotPopUp::TQZNotPopUp(QWidget* parent)
                           Qt::WindowDoesNotAcceptFocus) {
   setObjectName(QStringLiteral("QZNotPopUp"));
   setWindowTitle(QStringLiteral("vindra - Info"));
+  // The service gives its program no icon (the full picture stays in memory):
+  // window lists show the small logo.
+  if (QGuiApplication::windowIcon().isNull()) setWindowIcon(QZNotif_Symbol(QString()));
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
 

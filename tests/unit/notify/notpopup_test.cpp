@@ -41,6 +41,7 @@ TEST_F(NotPopUp, SlidesUpAtTheCornerAndAnUpdateKeepsTheWindowAndItsDisplayTime) 
   EXPECT_EQ(p->width(), TQZNotPopUp::kBreite);
   EXPECT_EQ(p->height(), TQZNotPopUp::kMinHoehe);  // a short text keeps the minimum
   EXPECT_EQ(p->Anzahl(), "3");
+  EXPECT_FALSE(p->windowIcon().isNull());  // the program has none here, as in the service
   EXPECT_EQ(p->NotAni()->state(), QAbstractAnimation::Running);
   const QRect wa = Arbeitsbereich();
   const QPoint ziel(wa.right() + 1 - p->width(), wa.bottom() + 1 - p->height() - 5);
