@@ -1,5 +1,7 @@
 #include "toolkit/ctrl_bild.h"
 
+#include "toolkit/bild_malen.h"
+
 #include "toolkit/ui_utils.h"
 
 #include <QPainter>
@@ -58,31 +60,7 @@ void CQZBild::paintEvent(QPaintEvent* ev) {
   const QRectF ziel = BildRechteck();
   if (ziel.isEmpty()) return;
   QPainter p(this);
-  // Device pixels per logical pixel as the painter maps them: the screen's
-  // ratio, or that of a picture this control is rendered into.
-  const QTransform t = p.deviceTransform();
-  double dpr = std::hypot(t.m11(), t.m12());
-  if (!(dpr > 0)) dpr = 1;
-  const QSize pixel(std::max(1, int(std::lround(ziel.width() * dpr))), std::max(1, int(std::lround(ziel.height() * dpr))));
-  if (FCache.isNull() || FCache.size() != pixel || FCache.devicePixelRatio() != dpr) {
-    // Scaled once to the device pixels it covers, so it stays sharp at any
-    // zoom and pixel ratio.
-    // Controls showing the same picture at the same size share one copy.
-    const bool glatt = FInterpolation || pixel.width() < FBitmap.width();
-    const QString schluessel = QStringLiteral("qzbild:%1:%2x%3:%4:%5")
-                                   .arg(FBitmap.cacheKey())
-                                   .arg(pixel.width())
-                                   .arg(pixel.height())
-                                   .arg(dpr)
-                                   .arg(glatt ? 1 : 0);
-    if (!QPixmapCache::find(schluessel, &FCache)) {
-      FCache = QPixmap::fromImage(
-          FBitmap.scaled(pixel, Qt::IgnoreAspectRatio, glatt ? Qt::SmoothTransformation : Qt::FastTransformation));
-      FCache.setDevicePixelRatio(dpr);
-      QPixmapCache::insert(schluessel, FCache);
-    }
-  }
-  p.drawPixmap(ziel.topLeft(), FCache);
+  QZ_BildMalen(p, FBitmap, ziel, FInterpolation, FCache);
 }
 
 RQZZugang CQZBild::QZ_Zugang() const {

@@ -1,5 +1,7 @@
 #include "toolkit/ctrl_button.h"
 
+#include "toolkit/bild_malen.h"
+
 #include "diag/debug.h"
 #include "toolkit/fonts.h"
 #include "toolkit/styles.h"
@@ -274,30 +276,7 @@ void CQZButton::BildMalen(QPainter& p) {
   const QSizeF s = logisch * f;
   const QRectF ziel(r.center() - QPointF(s.width() / 2, s.height() / 2), s);
   if (ziel.isEmpty()) return;
-  // Device pixels per logical pixel as the painter maps them: the screen's
-  // ratio, or that of a picture the button is rendered into.
-  const QTransform tr = p.deviceTransform();
-  double dpr = std::hypot(tr.m11(), tr.m12());
-  if (!(dpr > 0)) dpr = 1;
-  const QSize pixel(std::max(1, int(std::lround(ziel.width() * dpr))), std::max(1, int(std::lround(ziel.height() * dpr))));
-  if (FBildCache.isNull() || FBildCache.size() != pixel || FBildCache.devicePixelRatio() != dpr) {
-    // Scaled once to the device pixels it covers; buttons showing the same
-    // picture at the same size share one copy.
-    const bool glatt = FBildGlatt || pixel.width() < FBitmap.width();
-    const QString schluessel = QStringLiteral("qzbild:%1:%2x%3:%4:%5")
-                                   .arg(FBitmap.cacheKey())
-                                   .arg(pixel.width())
-                                   .arg(pixel.height())
-                                   .arg(dpr)
-                                   .arg(glatt ? 1 : 0);
-    if (!QPixmapCache::find(schluessel, &FBildCache)) {
-      FBildCache = QPixmap::fromImage(
-          FBitmap.scaled(pixel, Qt::IgnoreAspectRatio, glatt ? Qt::SmoothTransformation : Qt::FastTransformation));
-      FBildCache.setDevicePixelRatio(dpr);
-      QPixmapCache::insert(schluessel, FBildCache);
-    }
-  }
-  p.drawPixmap(ziel.topLeft(), FBildCache);
+  QZ_BildMalen(p, FBitmap, ziel, FBildGlatt, FBildCache);
 }
 
 void CQZButton::BadgeMalen(QPainter& p) const {
